@@ -70,6 +70,8 @@ VT_I8, VT_UI8, VT_ARRAY_VARIANT = 20, 21, 0x200C
 # An array of nothing but doubles, packed (from the client only): read as a
 # tuple of floats, it means what the same array of VT_R8 variants means.
 VT_ARRAY_R8 = 0x2005
+# What this helper reads, said after the greeting's answer.
+READS_PACKED_DOUBLES = 1
 VT_VARIANT, VT_VOID = 12, 24
 INT_VTS = {VT_I2, VT_I4, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8}
 REAL_VTS = {VT_R4, VT_R8, VT_DATE}
@@ -752,7 +754,7 @@ class Client:
                 self.server.office.ensure()
                 smgr = self.server.office.smgr
                 entry = self.table[SMGR_ID] = Entry(smgr, False, self.class_of(smgr, False))
-                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls)))
+                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls))) + struct.pack("<I", READS_PACKED_DOUBLES)
             if op == OP_LOOKUP:
                 oid = r.unpack("I")
                 name = r.text(MAX_NAME)

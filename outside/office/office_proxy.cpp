@@ -43,7 +43,7 @@ void EncodeValue(WireWriter& out, const VARIANT& value, const HelperLink* link, 
 // A one-dimensional array of variants or doubles is read in place, under
 // one lock, rather than copied out element by element; when it holds only
 // doubles (a row of numbers for setDataArray, the bulk of what clients send)
-// it goes packed. False for any other array.
+// it goes packed to a helper that reads them so. False for any other array.
 bool EncodeVectorInPlace(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const HelperLink* link,
                          int depth) {
   const UINT size = SafeArrayGetElemsize(array);
@@ -58,19 +58,24 @@ bool EncodeVectorInPlace(WireWriter& out, SAFEARRAY* array, VARTYPE elementType,
     SAFEARRAY* array;
     ~Unaccess() { SafeArrayUnaccessData(array); }
   } unaccess{array};
+  const bool packable = count > 0 && link && link->ReadsPackedDoubles();
   if (elementType == VT_R8) {
-    out.U16(count ? kArrayOfDoubles : kArrayOfVariants);
+    const double* values = static_cast<const double*>(data);
+    out.U16(packable ? kArrayOfDoubles : kArrayOfVariants);
     out.U32(count);
-    out.Raw(data, size_t{count} * sizeof(double));
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!packable) out.U16(VT_R8);
+      out.Raw(&values[i], sizeof(double));
+    }
     return true;
   }
   const VARIANT* items = static_cast<const VARIANT*>(data);
-  const bool onlyDoubles =
-      count > 0 && std::all_of(items, items + count, [](const VARIANT& item) { return V_VT(&item) == VT_R8; });
-  out.U16(onlyDoubles ? kArrayOfDoubles : kArrayOfVariants);
+  const bool packed =
+      packable && std::all_of(items, items + count, [](const VARIANT& item) { return V_VT(&item) == VT_R8; });
+  out.U16(packed ? kArrayOfDoubles : kArrayOfVariants);
   out.U32(count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (onlyDoubles)
+    if (packed)
       out.Raw(&V_R8(&items[i]), sizeof(double));
     else
       EncodeValue(out, items[i], link, depth + 1);

@@ -20,6 +20,9 @@ constexpr uint32_t kMaxFrame = 64u << 20;
 constexpr int kMaxDepth = 16;
 constexpr VARTYPE kArrayOfVariants = VT_ARRAY | VT_VARIANT;
 constexpr VARTYPE kArrayOfDoubles = VT_ARRAY | VT_R8;  // to the helper only
+// What the helper says it reads, in a word after its greeting's answer (a
+// helper of an earlier build still serving says nothing).
+constexpr uint32_t kHelperReadsPackedDoubles = 1;
 
 enum Op : uint8_t { kHello = 1, kLookup = 2, kInvoke = 3, kRelease = 4, kDirect = 5, kMembers = 6 };
 

@@ -58,6 +58,11 @@ def check_packed_doubles(client):
     """Rows of doubles come packed: they read and convert as the same rows
     of VT_R8 variants would, and a packed array cut short is refused."""
     failures = 0
+    greeter = helper.Client(FakeServer(), None)
+    answer = greeter.handle(bytes([helper.OP_HELLO]) + text(FakeServer.token))
+    if answer[0] != 0 or bytes(answer[-4:]) != struct.pack("<I", helper.READS_PACKED_DOUBLES):
+        print("the greeting's answer does not say that packed doubles are read:", bytes(answer))
+        failures += 1
     block = helper.Reader(packed_block([[1.5, -2.0], [3.0]])).value()
     same = helper.Reader(struct.pack("<HI", helper.VT_ARRAY_VARIANT, 2)
                          + struct.pack("<HI", helper.VT_ARRAY_VARIANT, 2)
