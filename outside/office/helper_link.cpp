@@ -141,7 +141,7 @@ bool StartHelper(const std::wstring& stateFolder, std::wstring* error) {
 }
 
 bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
-           uint32_t* serviceManagerId, uint32_t* serviceManagerClass, std::wstring* error) {
+           uint32_t* serviceManagerId, uint32_t* serviceManagerClass, uint32_t* features, std::wstring* error) {
   WireWriter request;
   request.U8(kHello);
   std::wstring wideToken(token.begin(), token.end());
@@ -160,8 +160,11 @@ bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
     *error = text;
     return false;
   }
-  return reader.Raw(&vt, 2) && vt == VT_DISPATCH && reader.U32(serviceManagerId) &&
-         reader.U32(serviceManagerClass);
+  if (!reader.Raw(&vt, 2) || vt != VT_DISPATCH || !reader.U32(serviceManagerId) || !reader.U32(serviceManagerClass))
+    return false;
+  *features = 0;
+  if (reader.left() >= 4) reader.U32(features);
+  return true;
 }
 
 }  // namespace
@@ -191,7 +194,11 @@ std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serv
       SOCKET s = ConnectLocal(port, 5000);
       if (s != INVALID_SOCKET) {
         std::shared_ptr<HelperLink> link(new HelperLink(s));
-        if (Greet(link, token, serviceManagerId, serviceManagerClass, &why)) return link;
+        uint32_t features = 0;
+        if (Greet(link, token, serviceManagerId, serviceManagerClass, &features, &why)) {
+          link->readsPackedDoubles_ = (features & kHelperReadsPackedDoubles) != 0;
+          return link;
+        }
         if (!link->broken()) {  // the helper answered with a failure
           *error = why;
           return nullptr;

@@ -32,6 +32,8 @@ class HelperLink {
   // Queued and sent in front of the next request: releases need no answer.
   void Release(uint32_t objectId);
   bool broken() const { return broken_; }
+  // Whether arrays of doubles may go packed to this helper.
+  bool ReadsPackedDoubles() const { return readsPackedDoubles_; }
 
   // Names found on objects of one class (a number the helper gives every
   // object: same members, same class). Class 0 is never cached.
@@ -49,6 +51,7 @@ class HelperLink {
   std::vector<uint32_t> released_;
   std::map<std::pair<uint32_t, std::wstring>, DISPID> lookups_;
   bool broken_ = false;
+  bool readsPackedDoubles_ = false;
   DWORD timeLimitMs_ = 0;
   std::string received_;
 };

@@ -67,6 +67,11 @@ OP_WORD = 40
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
 VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
 VT_I8, VT_UI8, VT_ARRAY_VARIANT = 20, 21, 0x200C
+# An array of nothing but doubles, packed (from the client only): read as a
+# tuple of floats, it means what the same array of VT_R8 variants means.
+VT_ARRAY_R8 = 0x2005
+# What this helper reads, said after the greeting's answer.
+READS_PACKED_DOUBLES = 1
 VT_VARIANT, VT_VOID = 12, 24
 INT_VTS = {VT_I2, VT_I4, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8}
 REAL_VTS = {VT_R4, VT_R8, VT_DATE}
@@ -109,6 +114,9 @@ def log(*parts):
 
 # ------------------------------------------------------------ wire format --
 
+LAYOUTS = {}  # struct layouts by format, made once
+
+
 class Reader:
     def __init__(self, data):
         self.data, self.pos = data, 0
@@ -121,7 +129,10 @@ class Reader:
         return part
 
     def unpack(self, fmt):
-        return struct.unpack("<" + fmt, self.take(struct.calcsize("<" + fmt)))[0]
+        layout = LAYOUTS.get(fmt)
+        if layout is None:
+            layout = LAYOUTS[fmt] = struct.Struct("<" + fmt)
+        return layout.unpack(self.take(layout.size))[0]
 
     def text(self, limit=MAX_FRAME):
         n = self.unpack("I")
@@ -147,6 +158,11 @@ class Reader:
             if n > (len(self.data) - self.pos) // 2:
                 raise ProtocolError("array longer than the message")
             return (vt, [self.value(depth + 1) for _ in range(n)])
+        if vt == VT_ARRAY_R8:
+            n = self.unpack("I")
+            if n > (len(self.data) - self.pos) // 8:
+                raise ProtocolError("array longer than the message")
+            return (vt, struct.unpack("<%dd" % n, self.take(8 * n)))
         raise ProtocolError("unknown variant type %d" % vt)
 
 
@@ -561,6 +577,8 @@ class Client:
             return self.object_of(val, pos)
         if vt == VT_ARRAY_VARIANT:
             return tuple(self.to_any(x, pos) for x in val)
+        if vt == VT_ARRAY_R8:
+            return val
         raise CallError(DISP_E_TYPEMISMATCH, "unsupported variant type %d" % vt, pos)
 
     def to_uno(self, v, t, pos):
@@ -568,6 +586,10 @@ class Client:
         tc = t.tc
         if tc == "ANY":
             return self.to_any(v, pos)
+        if vt == VT_ARRAY_R8:
+            if tc == "SEQUENCE" and t.element.tc in ("DOUBLE", "ANY"):
+                return val
+            vt, val = VT_ARRAY_VARIANT, [(VT_R8, x) for x in val]
         bad = CallError(DISP_E_TYPEMISMATCH, "variant type %d does not convert to %s"
                         % (vt, t.name), pos)
         if tc in INT_RANGES or tc == "ENUM":
@@ -732,7 +754,7 @@ class Client:
                 self.server.office.ensure()
                 smgr = self.server.office.smgr
                 entry = self.table[SMGR_ID] = Entry(smgr, False, self.class_of(smgr, False))
-                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls)))
+                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls))) + struct.pack("<I", READS_PACKED_DOUBLES)
             if op == OP_LOOKUP:
                 oid = r.unpack("I")
                 name = r.text(MAX_NAME)

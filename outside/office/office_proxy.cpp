@@ -1,5 +1,6 @@
 #include "outside/office/office_proxy.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,49 @@ HRESULT AnswerOfType(WireReader& in, VARTYPE expected) {
 
 void EncodeValue(WireWriter& out, const VARIANT& value, const HelperLink* link, int depth);
 
+// A one-dimensional array of variants or doubles is read in place, under
+// one lock, rather than copied out element by element; when it holds only
+// doubles (a row of numbers for setDataArray, the bulk of what clients send)
+// it goes packed to a helper that reads them so. False for any other array.
+bool EncodeVectorInPlace(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const HelperLink* link,
+                         int depth) {
+  const UINT size = SafeArrayGetElemsize(array);
+  if (!(elementType == VT_VARIANT && size == sizeof(VARIANT)) && !(elementType == VT_R8 && size == sizeof(double)))
+    return false;
+  LONG low = 0, high = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &low)) || FAILED(SafeArrayGetUBound(array, 1, &high))) return false;
+  const uint32_t count = high >= low ? static_cast<uint32_t>(high - low) + 1 : 0;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) throw ArgumentError{DISP_E_BADINDEX, L"array element"};
+  struct Unaccess {
+    SAFEARRAY* array;
+    ~Unaccess() { SafeArrayUnaccessData(array); }
+  } unaccess{array};
+  const bool packable = count > 0 && link && link->ReadsPackedDoubles();
+  if (elementType == VT_R8) {
+    const double* values = static_cast<const double*>(data);
+    out.U16(packable ? kArrayOfDoubles : kArrayOfVariants);
+    out.U32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!packable) out.U16(VT_R8);
+      out.Raw(&values[i], sizeof(double));
+    }
+    return true;
+  }
+  const VARIANT* items = static_cast<const VARIANT*>(data);
+  const bool packed =
+      packable && std::all_of(items, items + count, [](const VARIANT& item) { return V_VT(&item) == VT_R8; });
+  out.U16(packed ? kArrayOfDoubles : kArrayOfVariants);
+  out.U32(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (packed)
+      out.Raw(&V_R8(&items[i]), sizeof(double));
+    else
+      EncodeValue(out, items[i], link, depth + 1);
+  }
+  return true;
+}
+
 void EncodeArray(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const HelperLink* link,
                  int depth) {
   if (!array) {
@@ -48,6 +92,7 @@ void EncodeArray(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const H
   }
   UINT dims = SafeArrayGetDim(array);
   if (dims < 1 || dims > 2) throw ArgumentError{DISP_E_TYPEMISMATCH, L"arrays of more than two dimensions"};
+  if (dims == 1 && EncodeVectorInPlace(out, array, elementType, link, depth)) return;
   LONG low[2] = {}, high[2] = {-1, -1};
   for (UINT d = 0; d < dims; ++d) {
     SafeArrayGetLBound(array, d + 1, &low[d]);

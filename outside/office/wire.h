@@ -1,6 +1,7 @@
 // The messages between the in-process server and its Linux helper: a
 // 32-bit length, then the body. Values travel as their variant type and
-// payload; arrays as a count and their elements. An object goes to the
+// payload; arrays as a count and their elements (an array of nothing but
+// doubles as its count and the doubles packed). An object goes to the
 // helper as its number and comes back as its number and class number.
 // Everything read from the socket is checked against the bounds of the
 // message it came in.
@@ -18,6 +19,10 @@ namespace lvoffice {
 constexpr uint32_t kMaxFrame = 64u << 20;
 constexpr int kMaxDepth = 16;
 constexpr VARTYPE kArrayOfVariants = VT_ARRAY | VT_VARIANT;
+constexpr VARTYPE kArrayOfDoubles = VT_ARRAY | VT_R8;  // to the helper only
+// What the helper says it reads, in a word after its greeting's answer (a
+// helper of an earlier build still serving says nothing).
+constexpr uint32_t kHelperReadsPackedDoubles = 1;
 
 enum Op : uint8_t { kHello = 1, kLookup = 2, kInvoke = 3, kRelease = 4, kDirect = 5, kMembers = 6 };
 

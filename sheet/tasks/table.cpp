@@ -269,7 +269,7 @@ void Table_impl_::WriteXml(pugi::xml_node node) const {
     pugi::xml_node row = rows.append_child("row");
     XmlAppendAttrInt(row, "num", static_cast<long long>(i));
     XmlAppendAttrDouble(row, "height", heights_[i]);
-    XmlAppendAttrText(row, "height_mode", HeightModeWord(modes_[i]));
+    XmlWriteHeightMode(row, modes_[i]);
     pugi::xml_node cells = row.append_child("cells");
     for (size_t c = 0; c < grid_[i].size(); ++c)
       if (grid_[i][c]) grid_[i][c]->WriteXml(*this, static_cast<int>(c), cells);

@@ -36,7 +36,7 @@ class TableHeader_impl_ : public ITableHeader {
     XmlAppendAttrBool(element, "text_wrap", (f_.format.flags & 1) == 0);
     XmlAppendIntElement(element, "font", f_.font ? resources.IndexOfFont(f_.font) : -1);
     XmlAppendAttrDouble(element, "height", f_.height);
-    XmlAppendAttrText(element, "height_mode", HeightModeWord(f_.heightMode));
+    XmlWriteHeightMode(element, f_.heightMode);
     XmlAppendAttrDouble(element, "indent", f_.indent);
   }
 

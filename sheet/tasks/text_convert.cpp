@@ -34,7 +34,17 @@ std::wstring WideFromWide(const wchar_t* text) { return text ? std::wstring(text
 
 std::string AnsiFromWide(const std::wstring& text) { return CodePageFromWide(CP_ACP, text); }
 
-std::string Utf8FromWide(const std::wstring& text) { return CodePageFromWide(CP_UTF8, text); }
+std::string Utf8FromWide(const std::wstring& text) {
+  // Most texts of an export are ASCII (numbers, words, codes): they are their
+  // own UTF-8, and two code page calls per text cost more under Wine than
+  // building the whole document.
+  std::string ascii(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return CodePageFromWide(CP_UTF8, text);
+    ascii[i] = static_cast<char>(text[i]);
+  }
+  return ascii;
+}
 
 std::wstring WideFromUtf8(const char* text) { return WideFromCodePage(CP_UTF8, text); }
 

@@ -25,7 +25,7 @@ const wchar_t* const kTypeHints[] = {L"text", L"int", L"float", L"bool", L"date"
 const wchar_t* const kShapeTypes[] = {L"line", L"frame", L"text", L"image"};
 const wchar_t* const kHeightModes[] = {L"auto", L"minimum", L"absolute"};
 
-std::wstring WordOf(const WordTable& table, int value, const wchar_t* other) {
+const wchar_t* WordOf(const WordTable& table, int value, const wchar_t* other) {
   int i = value - table.first;
   return (i >= 0 && i < table.count) ? table.words[i] : other;
 }
@@ -50,6 +50,31 @@ const char kAttrNotFound[] = "required XML attribute not found";
 
 std::wstring AttrText(pugi::xml_attribute attribute) { return WideFromUtf8(attribute.value()); }
 
+// Numbers and value words are ASCII: they go into the document as they
+// are, without a round through UTF-16 and its conversions per attribute.
+struct XmlAsciiValue {
+  char text[32];
+  explicit XmlAsciiValue(long long value) { *std::to_chars(text, text + sizeof(text) - 1, value).ptr = '\0'; }
+  explicit XmlAsciiValue(double value) {
+    *std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::general, 17).ptr = '\0';
+  }
+  explicit XmlAsciiValue(const wchar_t* word) {
+    size_t i = 0;
+    for (; word[i] && i + 1 < sizeof(text); ++i) text[i] = static_cast<char>(word[i]);
+    text[i] = '\0';
+  }
+};
+
+pugi::xml_node AppendXmlAsciiElement(pugi::xml_node parent, const char* name, const XmlAsciiValue& value) {
+  pugi::xml_node element = parent.append_child(name);
+  element.append_child(pugi::node_pcdata).set_value(value.text);
+  return element;
+}
+
+void AppendXmlAsciiAttr(pugi::xml_node parent, const char* name, const XmlAsciiValue& value) {
+  parent.append_attribute(name).set_value(value.text);
+}
+
 }  // namespace
 
 std::wstring LineStyleWord(int style) { return WordOf(kLineStyleTable, style, L"none"); }
@@ -68,9 +93,8 @@ int HeightModeFromWord(const std::wstring& word) { return NumberOf(kHeightModeTa
 std::wstring IntText(long long value) { return std::to_wstring(value); }
 
 std::wstring DoubleText(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 17);
-  return std::wstring(buffer, result.ptr);
+  const XmlAsciiValue digits(value);
+  return std::wstring(digits.text, digits.text + std::char_traits<char>::length(digits.text));
 }
 
 std::wstring BoolText(bool value) { return value ? L"true" : L"false"; }
@@ -82,7 +106,7 @@ pugi::xml_node XmlAppendTextElement(pugi::xml_node parent, const char* name, con
 }
 
 pugi::xml_node XmlAppendIntElement(pugi::xml_node parent, const char* name, int value) {
-  return XmlAppendTextElement(parent, name, IntText(value));
+  return AppendXmlAsciiElement(parent, name, XmlAsciiValue(static_cast<long long>(value)));
 }
 
 void XmlAppendAttrText(pugi::xml_node parent, const char* name, const std::wstring& text) {
@@ -90,20 +114,20 @@ void XmlAppendAttrText(pugi::xml_node parent, const char* name, const std::wstri
 }
 
 void XmlAppendAttrInt(pugi::xml_node parent, const char* name, long long value) {
-  XmlAppendAttrText(parent, name, IntText(value));
+  AppendXmlAsciiAttr(parent, name, XmlAsciiValue(value));
 }
 
 void XmlAppendAttrDouble(pugi::xml_node parent, const char* name, double value) {
-  XmlAppendAttrText(parent, name, DoubleText(value));
+  AppendXmlAsciiAttr(parent, name, XmlAsciiValue(value));
 }
 
 void XmlAppendAttrBool(pugi::xml_node parent, const char* name, bool value) {
-  XmlAppendAttrText(parent, name, BoolText(value));
+  parent.append_attribute(name).set_value(value ? "true" : "false");
 }
 
 void XmlWriteLine(pugi::xml_node parent, int style, int width) {
   pugi::xml_node line = parent.append_child("line");
-  XmlAppendAttrText(line, "style", LineStyleWord(style));
+  AppendXmlAsciiAttr(line, "style", XmlAsciiValue(WordOf(kLineStyleTable, style, L"none")));
   XmlAppendAttrInt(line, "width", width);
 }
 
@@ -115,15 +139,19 @@ void XmlWriteColor(pugi::xml_node parent, const char* name, uint32_t color) {
 }
 
 void XmlWriteHorzAlignment(pugi::xml_node parent, int value) {
-  XmlAppendTextElement(parent, "horz_alignment", HorzAlignmentWord(value));
+  AppendXmlAsciiElement(parent, "horz_alignment", XmlAsciiValue(WordOf(kHorzTable, value, L"")));
 }
 
 void XmlWriteVertAlignment(pugi::xml_node parent, int value) {
-  XmlAppendTextElement(parent, "vert_alignment", VertAlignmentWord(value));
+  AppendXmlAsciiElement(parent, "vert_alignment", XmlAsciiValue(WordOf(kVertTable, value, L"")));
 }
 
 void XmlWriteTypeHint(pugi::xml_node parent, int value) {
-  XmlAppendTextElement(parent, "typehint", TypeHintWord(value));
+  AppendXmlAsciiElement(parent, "typehint", XmlAsciiValue(WordOf(kTypeHintTable, value, L"none")));
+}
+
+void XmlWriteHeightMode(pugi::xml_node parent, int mode) {
+  AppendXmlAsciiAttr(parent, "height_mode", XmlAsciiValue(WordOf(kHeightModeTable, mode, L"")));
 }
 
 void XmlWritePoint(pugi::xml_node parent, const char* name, int x, int y) {

@@ -48,6 +48,7 @@ void XmlWriteColor(pugi::xml_node parent, const char* name, uint32_t color);
 void XmlWriteHorzAlignment(pugi::xml_node parent, int value);
 void XmlWriteVertAlignment(pugi::xml_node parent, int value);
 void XmlWriteTypeHint(pugi::xml_node parent, int value);
+void XmlWriteHeightMode(pugi::xml_node parent, int mode);  // the "height_mode" attribute
 void XmlWritePoint(pugi::xml_node parent, const char* name, int x, int y);
 void XmlWriteLocation(pugi::xml_node parent, const ShapeRect& rect);
 

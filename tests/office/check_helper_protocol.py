@@ -46,6 +46,53 @@ def value_bstr(s):
     return struct.pack("<H", helper.VT_BSTR) + text(s)
 
 
+def packed(values):
+    return struct.pack("<HI", helper.VT_ARRAY_R8, len(values)) + struct.pack("<%dd" % len(values), *values)
+
+
+def packed_block(rows):
+    return struct.pack("<HI", helper.VT_ARRAY_VARIANT, len(rows)) + b"".join(packed(r) for r in rows)
+
+
+def check_packed_doubles(client):
+    """Rows of doubles come packed: they read and convert as the same rows
+    of VT_R8 variants would, and a packed array cut short is refused."""
+    failures = 0
+    greeter = helper.Client(FakeServer(), None)
+    answer = greeter.handle(bytes([helper.OP_HELLO]) + text(FakeServer.token))
+    if answer[0] != 0 or bytes(answer[-4:]) != struct.pack("<I", helper.READS_PACKED_DOUBLES):
+        print("the greeting's answer does not say that packed doubles are read:", bytes(answer))
+        failures += 1
+    block = helper.Reader(packed_block([[1.5, -2.0], [3.0]])).value()
+    same = helper.Reader(struct.pack("<HI", helper.VT_ARRAY_VARIANT, 2)
+                         + struct.pack("<HI", helper.VT_ARRAY_VARIANT, 2)
+                         + struct.pack("<HdHd", helper.VT_R8, 1.5, helper.VT_R8, -2.0)
+                         + struct.pack("<HI", helper.VT_ARRAY_VARIANT, 1) + struct.pack("<Hd", helper.VT_R8, 3.0)).value()
+    for type_name in ("[][]any", "[][]double", "[][]float", "[][]long", "any", "[]any"):
+        t = helper.UnoType.of(type_name)
+        got, expected = [], []
+        for value, out in ((block, got), (same, expected)):
+            try:
+                out.append(client.to_uno(value, t, 0))
+            except helper.CallError as e:
+                out.append(("error", e.hresult))
+        if got != expected:
+            print("packed rows as %s: %r, as variants %r" % (type_name, got, expected))
+            failures += 1
+    whole = helper.Reader(packed([4.0, 5.0])).value()
+    if client.to_uno(whole, helper.UnoType.of("[]long"), 0) != (4, 5):
+        print("packed whole numbers did not convert to longs")
+        failures += 1
+    for bad in (packed([1.0, 2.0])[:-1], struct.pack("<HI", helper.VT_ARRAY_R8, 0xFFFFFFFF)):
+        try:
+            helper.Reader(bad).value()
+            print("a packed array cut short was read")
+            failures += 1
+        except helper.ProtocolError:
+            pass
+    return failures
+
+
 def requests():
     lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance")
     struct_lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("Bridge_GetStruct")
@@ -56,6 +103,7 @@ def requests():
     invoke = (bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1)
               + value_bstr("com.sun.star.script.Converter"))
     mismatch = bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1) + nested
+    packed_rows = bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1) + packed_block([[1.5, -2.0], [3.0]])
     release = bytes([helper.OP_RELEASE]) + struct.pack("<III", 2, 5, 6)
     members = bytes([helper.OP_MEMBERS]) + struct.pack("<I", 1)
     # The Excel stand-in's workbook: one sheet with a width, a height, a
@@ -72,7 +120,7 @@ def requests():
              + struct.pack("<I", 0))
     store = bytes([helper.OP_WORKBOOK_STORE]) + text("Z:\\tmp\\x.xls") + bytes([0]) + struct.pack("<I", 1) + sheet
     load = bytes([helper.OP_WORKBOOK_LOAD]) + text("Z:\\tmp\\x.xls")
-    return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch, store, load]
+    return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch, store, load, packed_rows]
 
 
 def connected_pair():
@@ -156,6 +204,7 @@ def main():
             failures += 1
         ours.close()
     failures += check_refusals()
+    failures += check_packed_doubles(client)
     failures += check_word_requests(client, rng)
     if failures:
         sys.exit(1)

@@ -32,17 +32,21 @@ bool ReadFrame(SOCKET s, std::string* body) {
   return size == 0 || recv(s, body->data(), static_cast<int>(size), MSG_WAITALL) == static_cast<int>(size);
 }
 
-// Answers a lookup with member 1 and every call with the next scripted answer.
-void FakeHelper(SOCKET listener, std::vector<std::string> answers) {
+// Answers the greeting (followed by greetingTail), a lookup with member 1
+// and every call with the next scripted answer; keeps the calls' bodies in
+// *calls when given.
+void FakeHelper(SOCKET listener, std::vector<std::string> answers, std::string greetingTail,
+                std::vector<std::string>* calls) {
   SOCKET s = accept(listener, nullptr, nullptr);
   std::string body;
   size_t next = 0;
   while (ReadFrame(s, &body)) {
     if (body.empty() || body[0] == 4) continue;  // releases need no answer
+    if (body[0] == 3 && calls) calls->push_back(body);
     std::string answer;
     if (body[0] == 1) {
       answer = Frame(std::string("\0", 1) + Bytes<uint16_t>(VT_DISPATCH) + Bytes<uint32_t>(1) +
-                     Bytes<uint32_t>(0));
+                     Bytes<uint32_t>(0) + greetingTail);
     } else if (body[0] == 2 && next < answers.size() && answers[next].substr(0, 3) == "LK:") {
       answer = answers[next++].substr(3);
     } else if (body[0] == 2) {
@@ -57,40 +61,71 @@ void FakeHelper(SOCKET listener, std::vector<std::string> answers) {
   closesocket(s);
 }
 
-HRESULT CallGetName(IDispatch* object, VARIANT* result) {
+HRESULT CallGetName(IDispatch* object, VARIANT* result, std::vector<VARIANT> arguments = {}) {
   DISPID id = 0;
   LPOLESTR names[1] = {const_cast<LPOLESTR>(L"getName")};
   HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0x0400, &id);
   if (FAILED(hr)) return hr;
-  DISPPARAMS none{};
+  DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
   EXCEPINFO exception{};
-  hr = object->Invoke(id, IID_NULL, 0x0400, DISPATCH_METHOD, &none, result, &exception, nullptr);
+  hr = object->Invoke(id, IID_NULL, 0x0400, DISPATCH_METHOD, &params, result, &exception, nullptr);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrSource);
   return hr;
 }
 
-TEST(OfficeServerAgainstHostileHelper, MalformedAnswersEndInErrors) {
+// A listening socket whose port the server finds in the state folder under
+// the temporary folder named; INVALID_SOCKET when it cannot be set up.
+SOCKET FakeHelperListener(const std::wstring& temp) {
   WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-  wchar_t folder[MAX_PATH + 1] = {};
-  GetCurrentDirectoryW(MAX_PATH, folder);
-  const std::wstring temp = std::wstring(folder) + L"\\office_fake_temp";
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return INVALID_SOCKET;
   CreateDirectoryW(temp.c_str(), nullptr);
   CreateDirectoryW((temp + L"\\lvoffice").c_str(), nullptr);
-
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
   int size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  FILE* port = _wfopen((temp + L"\\lvoffice\\port").c_str(), L"w");
-  ASSERT_NE(port, nullptr);
+  FILE* port = nullptr;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      !(port = _wfopen((temp + L"\\lvoffice\\port").c_str(), L"w"))) {
+    closesocket(listener);
+    return INVALID_SOCKET;
+  }
   std::fprintf(port, "%d faketoken\n", ntohs(address.sin_port));
   std::fclose(port);
+  return listener;
+}
+
+std::wstring FakeTempFolder(const wchar_t* name) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  return std::wstring(folder) + L"\\" + name;
+}
+
+// The service manager made while TMP and TEMP name the fake's folder.
+HRESULT CreateManagerOver(const std::wstring& temp, IDispatch** manager) {
+  wchar_t oldTmp[MAX_PATH + 1] = {}, oldTemp[MAX_PATH + 1] = {};
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", temp.c_str());
+  SetEnvironmentVariableW(L"TEMP", temp.c_str());
+  CoInitialize(nullptr);
+  CLSID classId;
+  HRESULT created = CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId);
+  if (SUCCEEDED(created))
+    created = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(manager));
+  SetEnvironmentVariableW(L"TMP", oldTmp);
+  SetEnvironmentVariableW(L"TEMP", oldTemp);
+  return created;
+}
+
+TEST(OfficeServerAgainstHostileHelper, MalformedAnswersEndInErrors) {
+  const std::wstring temp = FakeTempFolder(L"office_fake_temp");
+  SOCKET listener = FakeHelperListener(temp);
+  ASSERT_NE(listener, INVALID_SOCKET);
 
   const std::string ok("\0", 1);
   std::vector<std::string> answers = {
@@ -110,22 +145,10 @@ TEST(OfficeServerAgainstHostileHelper, MalformedAnswersEndInErrors) {
       // A frame length beyond every limit: the connection is given up.
       Bytes<uint32_t>(0xFFFFFFF0u),
   };
-  std::thread helper(FakeHelper, listener, answers);
+  std::thread helper(FakeHelper, listener, answers, std::string(), nullptr);
 
-  wchar_t oldTmp[MAX_PATH + 1] = {}, oldTemp[MAX_PATH + 1] = {};
-  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
-  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
-  SetEnvironmentVariableW(L"TMP", temp.c_str());
-  SetEnvironmentVariableW(L"TEMP", temp.c_str());
-  CoInitialize(nullptr);
-  CLSID classId;
   IDispatch* manager = nullptr;
-  ASSERT_EQ(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId), S_OK);
-  HRESULT created = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                     reinterpret_cast<void**>(&manager));
-  SetEnvironmentVariableW(L"TMP", oldTmp);
-  SetEnvironmentVariableW(L"TEMP", oldTemp);
-  ASSERT_EQ(created, S_OK);
+  ASSERT_EQ(CreateManagerOver(temp, &manager), S_OK);
 
   VARIANT result;
   VariantInit(&result);
@@ -139,6 +162,63 @@ TEST(OfficeServerAgainstHostileHelper, MalformedAnswersEndInErrors) {
   manager->Release();
   closesocket(listener);
   helper.join();
+}
+
+// A row of doubles, as variants and as a typed array, goes packed only to a
+// helper whose greeting says it reads them so; to one of an earlier build
+// (which says nothing) it goes as variants.
+TEST(OfficeServerAgainstHostileHelper, RowsOfDoublesGoPackedOnlyToAHelperThatReadsThem) {
+  SAFEARRAYBOUND bound{2, 0};
+  VARIANT variants, doubles;
+  VariantInit(&variants);
+  VariantInit(&doubles);
+  V_VT(&variants) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(&variants) = SafeArrayCreate(VT_VARIANT, 1, &bound);
+  V_VT(&doubles) = VT_ARRAY | VT_R8;
+  V_ARRAY(&doubles) = SafeArrayCreate(VT_R8, 1, &bound);
+  const double values[2] = {1.5, -2.0};
+  for (LONG i = 0; i < 2; ++i) {
+    VARIANT item;
+    VariantInit(&item);
+    V_VT(&item) = VT_R8;
+    V_R8(&item) = values[i];
+    SafeArrayPutElement(V_ARRAY(&variants), &i, &item);
+    SafeArrayPutElement(V_ARRAY(&doubles), &i, const_cast<double*>(&values[i]));
+  }
+  const std::string packed = Bytes<uint16_t>(VT_ARRAY | VT_R8) + Bytes<uint32_t>(2) + Bytes(values[0]) +
+                             Bytes(values[1]);
+  const std::string asVariants = Bytes<uint16_t>(VT_ARRAY | VT_VARIANT) + Bytes<uint32_t>(2) +
+                                 Bytes<uint16_t>(VT_R8) + Bytes(values[0]) + Bytes<uint16_t>(VT_R8) +
+                                 Bytes(values[1]);
+  const std::string done = Frame(std::string("\0", 1) + Bytes<uint16_t>(VT_EMPTY));
+  struct Case {
+    const wchar_t* folder;
+    std::string greetingTail;
+    const std::string& expected;
+  } cases[] = {{L"office_fake_packed", Bytes<uint32_t>(1), packed},
+               {L"office_fake_earlier", std::string(), asVariants}};
+  for (const Case& c : cases) {
+    const std::wstring temp = FakeTempFolder(c.folder);
+    SOCKET listener = FakeHelperListener(temp);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    std::vector<std::string> calls;
+    std::thread helper(FakeHelper, listener, std::vector<std::string>{done, done}, c.greetingTail, &calls);
+    IDispatch* manager = nullptr;
+    ASSERT_EQ(CreateManagerOver(temp, &manager), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(CallGetName(manager, &result, {variants}), S_OK);
+    EXPECT_EQ(CallGetName(manager, &result, {doubles}), S_OK);
+    manager->Release();
+    closesocket(listener);
+    helper.join();
+    // op, object, member, flags and the count of arguments come first
+    const size_t head = 1 + 4 + 4 + 2 + 4;
+    ASSERT_EQ(calls.size(), 2u);
+    for (const std::string& call : calls) EXPECT_EQ(call.substr(head), c.expected);
+  }
+  VariantClear(&variants);
+  VariantClear(&doubles);
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+// A zero-based one-dimensional array of plain doubles (not of variants).
+Var DoublesRow(const std::vector<double>& values) {
+  Var row;
+  SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+  row.vt = VT_ARRAY | VT_R8;
+  row.parray = SafeArrayCreate(VT_R8, 1, &bound);
+  for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
+    SafeArrayPutElement(row.parray, &i, const_cast<double*>(&values[static_cast<size_t>(i)]));
+  return row;
+}
+
 class OfficeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -178,6 +189,22 @@ TEST_F(OfficeTest, SpreadsheetIsFilledFormattedMergedAndStored) {
   EXPECT_EQ(std::wstring(first[0].bstrVal), L"Счёт");
   ASSERT_EQ(first[1].vt, VT_R8);
   EXPECT_EQ(first[1].dblVal, 1.5);
+  // Rows of nothing but numbers, as variants and as a typed array of
+  // doubles (the forms a block of figures travels in), read back exactly.
+  Var figures = Call(sheet.object(), L"getCellRangeByName", {Var::Str(L"A7:C8")});
+  Call(figures.object(), L"setDataArray",
+       {Var::Array({Var::Array({Var::R8(0.1), Var::R8(-3), Var::R8(1e300)}), DoublesRow({4, 5.5, -0.0})})});
+  std::vector<Var> figureRows = Items(Call(figures.object(), L"getDataArray"));
+  ASSERT_EQ(figureRows.size(), 2u);
+  const double expected[2][3] = {{0.1, -3, 1e300}, {4, 5.5, 0}};
+  for (size_t r = 0; r < 2; ++r) {
+    std::vector<Var> cells = Items(figureRows[r]);
+    ASSERT_EQ(cells.size(), 3u);
+    for (size_t c = 0; c < 3; ++c) {
+      ASSERT_EQ(cells[c].vt, VT_R8) << r << "," << c;
+      EXPECT_EQ(cells[c].dblVal, expected[r][c]) << r << "," << c;
+    }
+  }
 
   // Stored by Wine paths: unescaped with a blank, escaped, and plain.
   const std::wstring folder = CurrentFolderUrl();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <sstream>
 
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/xml_vocab.h"
@@ -87,4 +89,31 @@ TEST(XmlVocabulary, WrittenElementsReadBack) {
   EXPECT_EQ(tblx::XmlRequiredNodeText(root, "text"), L"\u0422\u0435\u043A\u0441\u0442 <&>");
   EXPECT_EQ(tblx::XmlReadHorzAlignment(root), 3);
   tblx::XmlWriteLine(pugi::xml_node(), 1, 1);  // a missing parent writes nothing
+}
+
+// The writers put numbers and words into the document as ASCII and texts as
+// UTF-8, whatever path each takes there.
+TEST(XmlVocabulary, WritersPutTheExactCharactersIntoTheDocument) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("r");
+  tblx::XmlAppendAttrInt(root, "min", std::numeric_limits<long long>::min());
+  tblx::XmlAppendAttrInt(root, "zero", 0);
+  tblx::XmlAppendAttrDouble(root, "tenth", 0.1);
+  tblx::XmlAppendAttrDouble(root, "whole", 18.0);
+  tblx::XmlAppendAttrBool(root, "no", false);
+  tblx::XmlWriteHeightMode(root, 2);
+  tblx::XmlAppendIntElement(root, "angle", -90);
+  tblx::XmlWriteTypeHint(root, 0);
+  tblx::XmlWriteTypeHint(root, 7);
+  tblx::XmlWriteVertAlignment(root, 9);
+  tblx::XmlWriteLine(root, 2, 1);
+  tblx::XmlAppendTextElement(root, "ascii", L"Row 12.25");
+  tblx::XmlAppendTextElement(root, "mixed", L"A\u0416\U0001F600z");
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  EXPECT_EQ(out.str(),
+            "<?xml version=\"1.0\"?><r min=\"-9223372036854775808\" zero=\"0\" tenth=\"0.10000000000000001\" "
+            "whole=\"18\" no=\"false\" height_mode=\"absolute\"><angle>-90</angle><typehint>none</typehint>"
+            "<typehint>timestamp</typehint><vert_alignment></vert_alignment><line style=\"dash\" width=\"1\"/>"
+            "<ascii>Row 12.25</ascii><mixed>A\xD0\x96\xF0\x9F\x98\x80z</mixed></r>");
 }
