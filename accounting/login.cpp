@@ -6,6 +6,7 @@
 #include "core/app_ini.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "ui/dialog_utils.h"
 
 TLogInPrompt LogInPromptHook;
@@ -108,12 +109,27 @@ ShortStr InitialLogInName(const TLogInRequest& request)
     return ShortStr(name.View().substr(0, kUserNameMax));
 }
 
+bool LogInConfirmsItself(const TLogInRequest& request)
+{
+    return request.Auto && !request.AutoRefused &&
+           (request.SwitchesGiven || (!request.CommandLineName.Empty() && !request.CommandLinePassword.Empty()));
+}
+
 void (*UserRightsHook)() = nullptr;
 
 namespace {
 
-bool LogInOnce(TUserTable& table, const TLogInRequest& request)
+// A text as the dialog's field of that width gives it back.
+ShortStr AsFieldText(const ShortStr& text)
 {
+    ShortStr cut = text;
+    cut.CutAt(kUserNameMax);
+    return TrimRightShort(cut);
+}
+
+bool LogInOnce(TUserTable& table, const TLogInRequest& given)
+{
+    TLogInRequest request = given;
     ShortStr name = InitialLogInName(request);
     ShortStr password = request.Auto ? request.CommandLinePassword : ShortStr();
     if (LogInPromptHook) {
@@ -123,6 +139,14 @@ bool LogInOnce(TUserTable& table, const TLogInRequest& request)
             if (LogInAccept(table, name.View(), password.View()))
                 return true;
         }
+    }
+    // A log-in the command line settles needs no dialog (building one
+    // costs the start more than the check itself); when it is refused, the
+    // dialog opens for the user to correct it.
+    if (LogInConfirmsItself(request)) {
+        if (LogInAccept(table, AsFieldText(name).View(), AsFieldText(password).View()))
+            return true;
+        request.AutoRefused = true;
     }
     const std::string title = LoadResString(kTextLogInTitle).Str();
     auto* dialog = TDialog::CreateBuilt<TLogInDialog>(nullptr, 52, 6, title.c_str(), bkBottom, &table, request);

@@ -16,6 +16,7 @@ class TRootObject;
 struct TLogInRequest {
   bool Auto = false;          // take the name and password from the command line
   bool SwitchesGiven = false;  // both LOGIN: and PSWD: were given: OK presses itself
+  bool AutoRefused = false;    // the command line's log-in was refused: OK waits for the user
   ShortStr CommandLineName;   // switch LOGIN:
   ShortStr CommandLinePassword;  // switch PSWD:
   ShortStr DatabaseName;
@@ -28,6 +29,10 @@ struct TLogInRequest {
 // gets the default user first (and a copy of an earlier current user).
 // An older scrambled password is re-stored hashed after it matched.
 bool LogInAccept(TUserTable& table, std::string_view name, std::string_view password, TRootObject* owner = nullptr);
+
+// Whether the command line's name and password are taken without waiting
+// for the user: both switches given, or both texts given.
+bool LogInConfirmsItself(const TLogInRequest& request);
 
 // The name the dialog starts with: the command line's when auto, else
 // LastLoginName of section NET, else the default user's name.

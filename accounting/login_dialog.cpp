@@ -56,8 +56,7 @@ void TLogInDialog::SetupControls()
     if (Request.Auto)
         PasswordField->SetText(Request.CommandLinePassword);
     SetFocus(NameField->HWnd);
-    if (Request.Auto &&
-        (Request.SwitchesGiven || (!Request.CommandLineName.Empty() && !Request.CommandLinePassword.Empty())))
+    if (LogInConfirmsItself(Request))
         PostMessageA(HWnd, WM_COMMAND, IDOK, 0);
     if (LogInDialogShownHook)
         LogInDialogShownHook(*this);

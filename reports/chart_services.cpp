@@ -24,10 +24,9 @@ void BindAccountCodeOperations(void* (*entryAt)(int index)) {
   AccountCodeOperations.BranchTest = reinterpret_cast<decltype(AccountCodeOperations.BranchTest)>(entryAt(kEntryAccountBranch));
 }
 
-void LoadChartSettings() {
-  PageSetupLoadProgram(ProgramPageSetup);
-  CreateProgramPrinterSettings();
-}
+// The printer settings are made at their first use (PrinterSettings()):
+// asking Windows for the default printer is a slow part of the start.
+void LoadChartSettings() { PageSetupLoadProgram(ProgramPageSetup); }
 void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
 bool LoadGraphDefinitions(uint8_t) { return LoadChartDefinitions(); }
 TSaveResult SaveGraphDefinitions() { return SaveChartDefinitions(); }

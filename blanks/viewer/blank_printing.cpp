@@ -180,10 +180,8 @@ void LoadPageSettings(TViewingMachine& viewer, std::vector<std::string>& list)
     list.push_back("Scale=" + std::to_string(setup.Scale));
     list.push_back("Horizontal=" + LogicalWord((setup.Flags & psLandscape) != 0));
     list.push_back("ShowPages=" + LogicalWord((setup.Flags & psShowPages) != 0));
-    if (!ProgramPrinterSettings)
-        return;
     TPageSetup forPrinter = setup;
-    HDC dc = ProgramPrinterSettings->GetDC(viewer.HWnd, false, &forPrinter);
+    HDC dc = PrinterSettings().GetDC(viewer.HWnd, false, &forPrinter);
     if (!dc)
         return;
     const std::string title = BlankTitleText(viewer.Blank.Header);

@@ -382,13 +382,73 @@ TEST_F(UsersTest, LogInDialog)
     EXPECT_EQ(g_nextStep, 2u);
     EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
 
-    // Both switches given: the dialog presses OK itself.
+    // Both switches given: the log-in needs no one to press OK.
     users->CurrentUser.reset();
     LogInDialogShownHook = nullptr;
     request.Auto = true;
     request.CommandLineName = ShortStr("Ivanov");
     request.CommandLinePassword = ShortStr("s3cret");
     EXPECT_TRUE(RunLogIn(*users, request));
+    EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
+}
+
+// The command line's name and password are checked without building the
+// dialog (the password as the dialog's field would give it: trailing
+// blanks dropped); a refused one opens the dialog, which then waits for
+// the user instead of pressing OK itself again.
+TEST_F(UsersTest, ACommandLineLogInOpensTheDialogOnlyWhenRefused)
+{
+    OpenUsers();
+    ASSERT_TRUE(LogInAccept(*users, DefaultName(), ""));
+    AddUser("Ivanov", "s3cret");
+    int shownCount = 0;
+    TLogInDialog* shown = nullptr;
+    LogInDialogShownHook = [&](TLogInDialog& dialog) {
+        ++shownCount;
+        shown = &dialog;
+        SetTimer(nullptr, 0, 50, &RunNextStep);
+    };
+    struct TCase {
+        bool SwitchesGiven;
+        const char* Password;
+    };
+    for (const TCase& given : {TCase{true, "s3cret"}, TCase{false, "s3cret  "}}) {
+        SCOPED_TRACE(given.Password);
+        users->CurrentUser.reset();
+        shownCount = 0;
+        TLogInRequest request;
+        request.Auto = true;
+        request.SwitchesGiven = given.SwitchesGiven;
+        request.CommandLineName = ShortStr("Ivanov");
+        request.CommandLinePassword = ShortStr(given.Password);
+        EXPECT_TRUE(RunLogIn(*users, request));
+        EXPECT_EQ(shownCount, 0);
+        EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
+    }
+
+    users->CurrentUser.reset();
+    shownCount = 0;
+    db_test::Boxes.clear();
+    TLogInRequest request;
+    request.Auto = true;
+    request.SwitchesGiven = true;
+    request.CommandLineName = ShortStr("Ivanov");
+    request.CommandLinePassword = ShortStr("wrong");
+    g_nextStep = 0;
+    g_steps = {
+        [&] {
+            ASSERT_TRUE(IsWindow(shown->HWnd));
+            ASSERT_EQ(db_test::Boxes.size(), 1u);  // told once, not again by the dialog
+            EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(18526).Str());
+            EXPECT_EQ(shown->NameField->GetText().Str(), "Ivanov");
+            shown->PasswordField->SetText(ShortStr("s3cret"));
+            PostMessageA(shown->HWnd, WM_COMMAND, IDOK, 0);
+        },
+    };
+    EXPECT_TRUE(RunLogIn(*users, request));
+    EXPECT_EQ(shownCount, 1);
+    EXPECT_EQ(g_nextStep, 1u);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
 }
 

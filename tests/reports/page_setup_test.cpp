@@ -12,6 +12,7 @@
 #include "core/res_text.h"
 #include "reports/chart_services.h"
 #include "reports/page_setup.h"
+#include "reports/printer_settings.h"
 
 namespace {
 
@@ -108,6 +109,30 @@ TEST_F(PageSetupIni, ProgramRecordLivesInThePrinterSection) {
   ProgramPageSetup = TPageSetup{};
   LoadChartSettings();  // the shell's start-up step
   EXPECT_TRUE(PageSetupEqual(ProgramPageSetup, Make(5, 6, 7, 8, 90, psShowTime)));
+}
+
+namespace {
+int PrinterQuestionsAsked = 0;
+BOOL WINAPI CountPrinterQuestion(LPPRINTDLGA) {
+  ++PrinterQuestionsAsked;
+  return FALSE;
+}
+}  // namespace
+
+// Asking Windows for the default printer is slow; the start-up step leaves
+// it to the first print that needs the printer settings.
+TEST_F(PageSetupIni, TheStartUpStepAsksForNoPrinterUntilOneIsNeeded) {
+  const PrintDialogFunction saved = PrintDialogCall;
+  PrintDialogCall = &CountPrinterQuestion;
+  PrinterQuestionsAsked = 0;
+  DestroyProgramPrinterSettings();
+  LoadChartSettings();
+  EXPECT_EQ(PrinterQuestionsAsked, 0);
+  PrinterSettings();
+  PrinterSettings();
+  EXPECT_EQ(PrinterQuestionsAsked, 1);
+  DestroyProgramPrinterSettings();
+  PrintDialogCall = saved;
 }
 
 TEST(PageSetup, StreamForms) {
