@@ -9,6 +9,7 @@
 #include "accounting/opening_balances.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
+#include "tests/accounting/chart_files.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/server_books.h"
 #include "tests/failing_statements.h"
@@ -110,18 +111,7 @@ TEST_F(ChartExchange, AccountsThatCannotBeAddedAreNamedAndFailTheImport) {
 // journal's engine transaction, on the server's tables through the undo of
 // every row written; a file of valid accounts otherwise comes in whole.
 TEST_F(ChartExchange, AWriteRefusedAnywhereLeavesNothingOfTheImport) {
-  {
-    TChartExchangeTable file(db, "WHOLE", TExchangeTable::kCreateAnew);
-    ASSERT_TRUE(file.Prepare());
-    for (const char* code : {"50", "60/1", "60/2", "41/1/3"}) {
-      TFieldRecord row;
-      ValueBuffer text;
-      text.Text = ShortStr(code);
-      row.SetValue("COD", text, TypeString);
-      row.SetMoney("INIT_SUM", 1234);
-      ASSERT_TRUE(file.AppendRow(row));
-    }
-  }
+  ASSERT_TRUE(journal_test::WriteChartFile(db, "WHOLE", {"50", "60/1", "60/2", "41/1/3"}, 1234));
   for (const bool throughServer : {false, true}) {
     SCOPED_TRACE(throughServer ? "server" : "local");
     std::optional<journal_test::ServerBooks> books;

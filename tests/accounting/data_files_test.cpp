@@ -14,6 +14,7 @@
 #include "accounting/user_table.h"
 #include "core/utf8_text_stream.h"
 #include "reports/data_file_dialogs.h"
+#include "tests/accounting/chart_files.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/db/test_processes.h"
 #include "tests/failing_statements.h"
@@ -208,17 +209,7 @@ TEST_F(DataFiles, ALoadWithEachWriteRefusedLosesNothing) {
 TEST_F(DataFiles, AChartFileWithACodeTheChartRefusesIsToldAndTheDataStays) {
   Fill();
   const std::string before = State();
-  {
-    TChartExchangeTable file(db, "BADCODE", TExchangeTable::kCreateAnew);
-    ASSERT_TRUE(file.Prepare());
-    for (const char* code : {"70", "60*1", "71"}) {
-      TFieldRecord row;
-      ValueBuffer text;
-      text.Text = ShortStr(code);
-      row.SetValue("COD", text, TypeString);
-      ASSERT_TRUE(file.AppendRow(row));
-    }
-  }
+  ASSERT_TRUE(WriteChartFile(db, "BADCODE", {"70", "60*1", "71"}));
   EXPECT_FALSE(LoadDataFile("BADCODE.DBF", kDataChart, true));
   EXPECT_TRUE(AnyBoxSays("60*1"));
   EXPECT_EQ(State(), before);

@@ -140,6 +140,11 @@ class ShpExchange : public ChartJournalTest {
   bool Save(TShpVersion version, const char* name, const TExportOptions& options = {}) {
     return WriteExchangeFile(version, *chart, *balances, *journal, ShortStr(Path(name)), false, options);
   }
+  // The file I.SHP of the bytes imported quietly.
+  bool Import(const std::string& bytes) {
+    Write(Path("I.SHP"), bytes);
+    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
+  }
 };
 
 // A 3.0 file with transactions on the fixture's days.
@@ -430,10 +435,7 @@ uint16_t Exec(const ShortStr& table, int32_t id, const char* sql, ShortStr* hold
 TEST_F(ShpExchange, AnImportKeepsChangesThroughTheServerOut) {
   ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
   ASSERT_NE(books.Port, 0);
-  auto import = [&] {
-    Write(Path("I.SHP"), File30On(day + 10, 3, 3));
-    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
-  };
+  auto import = [&] { return Import(File30On(day + 10, 3, 3)); };
   Fill();
   ASSERT_TRUE(import());
   const std::string whole = State();
@@ -613,10 +615,7 @@ TEST_F(ShpExchange, MutatedFilesLoadWholeOrNotAtAll) {
 // transaction writes nothing, and with each changing statement refused in
 // turn the tables hold the whole file or nothing of it.
 TEST_F(ShpExchange, AnImportIntoTheTablesIsWholeOrNothing) {
-  auto import = [&](const std::string& bytes) {
-    Write(Path("I.SHP"), bytes);
-    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
-  };
+  auto import = [&](const std::string& bytes) { return Import(bytes); };
   Fill();
   const std::string before = State();
   std::string badLast = File30On(day + 10, 3, 3);
@@ -651,10 +650,7 @@ TEST_F(ShpExchange, AnImportIntoTheTablesIsWholeOrNothing) {
 TEST_F(ShpExchange, AnImportIntoServerTablesIsWholeOrNothing) {
   ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
   ASSERT_NE(books.Port, 0);
-  auto import = [&] {
-    Write(Path("I.SHP"), File30On(day + 10, 3, 3));
-    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
-  };
+  auto import = [&] { return Import(File30On(day + 10, 3, 3)); };
   Fill();
   const std::string before = State();
   ASSERT_TRUE(import());

@@ -155,6 +155,17 @@ class BackupModule : public ::testing::Test {
     ShellSettings = saved;
     BoxFunction = savedBox;
   }
+  // The users' table, a real table of the folder that the program has not
+  // open.
+  void MakeUsersTable() {
+    hBdeDb db = 0;
+    ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
+    {
+      TUserTable users(db, kTableCreateIfMissing);
+      ASSERT_TRUE(users.Construct());
+    }
+    CloseDatabaseHandle(db);
+  }
   std::string Backups() const { return folder + "\\BACKUP"; }
   void Settings(const char* key, const char* value) {
     WritePrivateProfileStringA("Backup", key, value, (folder + "\\" + kBackupSettingsFile).c_str());
@@ -230,13 +241,7 @@ TEST_F(BackupModule, ACopyLargerThanARestoreTakesIsRefusedBeforeAnythingIsWritte
 // well: while another work place keeps it locked the copy is refused,
 // naming it, and nothing is written; once it is free the copy is made.
 TEST_F(BackupModule, ATableNotOpenHereIsHeldTooSoAnotherWorkPlacesLockRefusesTheCopy) {
-  hBdeDb db = 0;
-  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
-  {
-    TUserTable users(db, kTableCreateIfMissing);
-    ASSERT_TRUE(users.Construct());
-  }
-  CloseDatabaseHandle(db);
+  ASSERT_NO_FATAL_FAILURE(MakeUsersTable());
   db_test::Peer peer;
   ASSERT_EQ(peer.Start(folder, "PEER", menu_test::TempFolder("lv_backup_peer")), "0 ready");
   ASSERT_EQ(peer.Ask("hold USRTABL"), "0 ");
@@ -275,13 +280,7 @@ uint16_t BDEAPI Lock(hBdeCur cur, uint16_t kind) {
 TEST_F(BackupModule, AChangeThroughTheServerDuringTheCopyIsRefused) {
   DeleteFileA((folder + "\\PLSCET.DB").c_str());
   DeleteFileA((folder + "\\EMPTY.DB").c_str());
-  hBdeDb db = 0;
-  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
-  {
-    TUserTable users(db, kTableCreateIfMissing);
-    ASSERT_TRUE(users.Construct());
-  }
-  CloseDatabaseHandle(db);
+  ASSERT_NO_FATAL_FAILURE(MakeUsersTable());
   db_test::ServerProcess server;
   const int port = server.Start({folder}, menu_test::TempFolder("lv_backup_server"));
   ASSERT_NE(port, 0);

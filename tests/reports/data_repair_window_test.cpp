@@ -82,6 +82,19 @@ class DataRepairRunTest : public journal_test::ChartTest {
                   std::to_string(id) + ", 1)"),
               BDE_OK);
   }
+  // Every kind of damage the check finds, each once.
+  void SeedBrokenDatabase() {
+    RawAccount("51", 1);
+    RawAccount("52", 1);  // a duplicated ID
+    RawAccount("60 /1", 2);
+    RawAccount("60*2", 3);
+    RawAccount("70/1", 4);
+    Post(day, "51", "60 /1", 100);
+    Post(day, "51", "99", 200);
+    Post(day, "60", "52", 300);
+    Post(day, "52", "51", 400);
+    ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+  }
   // Starts the run in the repair window and closes it afterwards.
   void CheckIntegrity() {
     TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); }});
@@ -103,16 +116,7 @@ class DataRepairRunTest : public journal_test::ChartTest {
 
 TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
 {
-  RawAccount("51", 1);
-  RawAccount("52", 1);  // a duplicated ID
-  RawAccount("60 /1", 2);
-  RawAccount("60*2", 3);
-  RawAccount("70/1", 4);
-  Post(day, "51", "60 /1", 100);
-  Post(day, "51", "99", 200);
-  Post(day, "60", "52", 300);
-  Post(day, "52", "51", 400);
-  ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+  ASSERT_NO_FATAL_FAILURE(SeedBrokenDatabase());
 
   CheckIntegrity();
 
@@ -156,16 +160,7 @@ TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
 // repair ends as it does alone, and the tables are free again after it.
 TEST_F(DataRepairRunTest, ChangesThroughTheServerWaitForTheRepair)
 {
-  RawAccount("51", 1);
-  RawAccount("52", 1);  // a duplicated ID
-  RawAccount("60 /1", 2);
-  RawAccount("60*2", 3);
-  RawAccount("70/1", 4);
-  Post(day, "51", "60 /1", 100);
-  Post(day, "51", "99", 200);
-  Post(day, "60", "52", 300);
-  Post(day, "52", "51", 400);
-  ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+  ASSERT_NO_FATAL_FAILURE(SeedBrokenDatabase());
   journal_test::ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
   ASSERT_NE(books.Port, 0);
   Peer peer;
