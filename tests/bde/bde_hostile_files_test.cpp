@@ -339,24 +339,12 @@ TEST_F(HostileFiles, MutatedCommitFilesAreTakenOrRefusedAndNeverWritten) {
   const std::string commitFile = folder + "\\" BDE_COMMIT_FILE_NAME;
   ASSERT_EQ(Sql("CREATE TABLE \"JOURNAL.DB\" (ID INT, PRIMARY KEY (ID))"), BDE_OK);
   e.BdeCloseDatabase(&db);
-  auto made = [](const char* sql) {
-    sqlite3* handle = nullptr;
-    sqlite3_open(":memory:", &handle);
-    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    std::string bytes;
-    sqlite3_int64 size = 0;
-    if (unsigned char* image = sqlite3_serialize(handle, "main", &size, 0)) {
-      bytes.assign(reinterpret_cast<char*>(image), static_cast<size_t>(size));
-      sqlite3_free(image);
-    }
-    sqlite3_close(handle);
-    return bytes;
-  };
-  const std::string emptyDatabase = made("PRAGMA user_version=7");
+  const std::string emptyDatabase = ChangedBySql(std::string(), "PRAGMA user_version=7");
   std::string writeAhead = emptyDatabase;
   if (writeAhead.size() > 19) writeAhead[18] = writeAhead[19] = 2;  // the header's write-ahead mark
-  const std::string withTable = made("CREATE TABLE t (a INT)");
+  const std::string withTable = ChangedBySql(std::string(), "CREATE TABLE t (a INT)");
   ASSERT_FALSE(emptyDatabase.empty());
+  ASSERT_FALSE(withTable.empty());
   // rc of the folder: OK, or refused naming the file
   auto setFolder = [&](const std::string& bytes, const std::string& what) {
     WriteBytes(commitFile, bytes);
