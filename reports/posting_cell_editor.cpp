@@ -2,6 +2,7 @@
 #include "reports/posting_cell_editor.h"
 
 #include <memory>
+#include <optional>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/money.h"
@@ -59,25 +60,41 @@ bool TPostingEditPage::StoreData()
 {
     if (ReadOnly || !View->Transaction)
         return false;
+    // The typed posting goes onto the transaction as read under its lock.
+    std::optional<bool> saved;
+    {
+        int index = Index;
+        const bool existing = View->PostingAt(index) != nullptr;
+        TPostingsWriteLock lock(View, index);
+        if (lock.Held() && !(existing && index < 0))
+            saved = StoreLocked(index);
+    }
+    if (saved)
+        TableViewReload(View);  // the list as stored
+    return saved.value_or(false);
+}
+
+std::optional<bool> TPostingEditPage::StoreLocked(int index)
+{
     TTransactionRecord& transaction = *View->Transaction;
     if (!CheckDateForChange(View, transaction.Date))
-        return false;
+        return std::nullopt;
     const ShortStr debitCode = static_cast<TTextItem*>(Items[kItemDebit])->Text,
                    creditCode = static_cast<TTextItem*>(Items[kItemCredit])->Text;
     std::unique_ptr<TAccountRecord> debit = FindProgramAccount(debitCode.View()),
                                     credit = FindProgramAccount(creditCode.View());
     TPostingUnits units;
     if (!CheckPostingUnits(View, debit.get(), credit.get(), true, units))
-        return false;
+        return std::nullopt;
     if (debit && credit) {
         ShortStr message;
         if (!CheckAccountsCompatible(debit.get(), credit.get(), message)) {
             ShowErrorBox(View, message.View());
-            return false;
+            return std::nullopt;
         }
     }
     // Which amount the user changed decides what follows from it.
-    TPostingRecord* old = View->PostingAt(Index);
+    TPostingRecord* old = View->PostingAt(index);
     TPostingAmounts amounts;
     amounts.Sum = static_cast<TCurrencyItem*>(Items[kItemSum])->Value;
     amounts.Quantity = static_cast<TRealItem*>(Items[kItemQuantity])->Value;
@@ -111,12 +128,7 @@ bool TPostingEditPage::StoreData()
     posting->Quantity = amounts.Quantity;
     if (fresh)
         transaction.Postings.push_back(std::move(fresh));
-    if (!View->SavePostings()) {
-        TableViewReload(View);  // the list as stored
-        return false;
-    }
-    TableViewReload(View);
-    return true;
+    return View->SavePostings();
 }
 
 TPostingCellEditor::TPostingCellEditor(TPostingsView* view) : TViewCellEditor(view), Postings(view)

@@ -3,6 +3,8 @@
 // consistent as the posting dialog does, then written with the transaction.
 #pragma once
 
+#include <optional>
+
 #include "reports/view_cell_editor.h"
 
 class TPostingsView;
@@ -17,6 +19,9 @@ class TPostingEditPage : public TItemPage {
   bool BuildItems() override;
   bool LoadData() override { return true; }
   bool StoreData() override;
+  // The store onto the transaction as locked, the posting at index: whether
+  // it was written, nothing when refused before the write.
+  std::optional<bool> StoreLocked(int index);
   bool BuildControls() override { return true; }
   ShortStr Title(bool) override { return ShortStr(); }
 };

@@ -398,25 +398,6 @@ bool EditPostingRecord(TWindowBase* parent, TPostingRecord& posting)
     return result == IDOK && stored;
 }
 
-namespace {
-
-// While the pane's transaction is locked for the dialog, a refresh of the
-// pane (another work place's change) would put a copy read without the lock
-// in its place: the pane is not reloaded until the edit is written.
-class TPaneReloadHold {
- public:
-    explicit TPaneReloadHold(TPostingsView* view) : View(view), Held(view->ReloadGuard) { View->ReloadGuard = true; }
-    ~TPaneReloadHold() { View->ReloadGuard = Held; }
-    TPaneReloadHold(const TPaneReloadHold&) = delete;
-    TPaneReloadHold& operator=(const TPaneReloadHold&) = delete;
-
- private:
-    TPostingsView* View;
-    bool Held;
-};
-
-}  // namespace
-
 bool EditPostingDialog(TPostingsView* view, int index)
 {
     if (!view || !view->Transaction)
@@ -424,21 +405,15 @@ bool EditPostingDialog(TPostingsView* view, int index)
     // The pane writes at once: its transaction is locked, as read under the
     // lock, while the dialog is up and until the edit is written.
     bool readOnly = view->ReadOnly;
-    const bool lock = !view->InDialog() && !readOnly;
     const bool existing = index >= 0;
-    if (lock && !view->LockForEdit(index))
-        readOnly = true;
-    const bool locked = lock && !readOnly;
-    TTransactionRecord& transaction = *view->Transaction;
-    if (existing && index < 0) {
-        // Its posting was removed elsewhere: the pane shows the transaction without it.
-        if (locked)
-            transaction.Unlock();
-        return false;
+    std::optional<TPostingsWriteLock> lock;
+    if (!readOnly) {
+        lock.emplace(view, index);
+        readOnly = !lock->Held();
     }
-    std::optional<TPaneReloadHold> hold;
-    if (locked)
-        hold.emplace(view);
+    if (existing && index < 0)
+        return false;  // its posting was removed elsewhere: the pane shows the transaction without it
+    TTransactionRecord& transaction = *view->Transaction;
     auto* dialog = TDialog::CreateBuilt<TPostingDialogLink>(view, 72, 16, ResText(kTextCaption).c_str(), bkBottom, view,
                                                             index, readOnly);
     bool stored = false;
@@ -451,9 +426,7 @@ bool EditPostingDialog(TPostingsView* view, int index)
     }
     const bool saved = stored && (view->InDialog() || CheckDateForChange(view, transaction.Date)) &&
                        view->SavePostings();
-    if (locked)
-        transaction.Unlock();
-    hold.reset();
+    lock.reset();
     if (stored && !saved)
         TableViewReload(view);  // back to what is stored
     return saved;

@@ -2,6 +2,7 @@
 #include "reports/postings_view.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_cells.h"
@@ -110,14 +111,18 @@ void TPostingsView::SumPostings()
     }
 }
 
-bool TPostingsView::LockForEdit(int& index)
+bool TPostingsView::LockForEdit(std::vector<int>& rows)
 {
     if (!Transaction)
         return false;
     if (InDialog() || Transaction != OwnTransaction.get())
         return LockRecordOrWarn(*Transaction, this, 0);
-    const TPostingRecord* edited = PostingAt(index);
-    const int32_t postingId = edited ? edited->Id : kNewRecordId;
+    // The rows' postings by ID; a row past the postings keeps its number.
+    std::vector<std::optional<int32_t>> postingIds;
+    for (const int row : rows) {
+        const TPostingRecord* posting = PostingAt(row);
+        postingIds.push_back(posting ? std::optional<int32_t>(posting->Id) : std::nullopt);
+    }
     const bool locked = LockTransactionOrWarn(OwnTransaction, this, 0);
     Transaction = OwnTransaction.get();
     if (!locked)
@@ -129,13 +134,48 @@ bool TPostingsView::LockForEdit(int& index)
         Transaction->Unlock();
         return false;
     }
-    if (edited) {
-        const auto& postings = Transaction->Postings;
+    const auto& postings = Transaction->Postings;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!postingIds[i])
+            continue;
         const auto found = std::find_if(postings.begin(), postings.end(),
-                                        [&](const auto& posting) { return posting->Id == postingId; });
-        index = found == postings.end() ? -1 : int(found - postings.begin());
+                                        [&](const auto& posting) { return posting->Id == *postingIds[i]; });
+        rows[i] = found == postings.end() ? -1 : int(found - postings.begin());
     }
     return true;
+}
+
+TPostingsWriteLock::TPostingsWriteLock(TPostingsView* view, std::vector<int>& rows) : View(view) { Take(rows); }
+
+void TPostingsWriteLock::Take(std::vector<int>& rows)
+{
+    if (!View || !View->Transaction || View->ReadOnly)
+        return;
+    if (View->InDialog()) {
+        Writable = true;
+        return;
+    }
+    if (!View->LockForEdit(rows))
+        return;
+    Locked = View->Transaction;
+    Writable = true;
+    ReloadHeld = View->ReloadGuard;
+    View->ReloadGuard = true;
+}
+
+TPostingsWriteLock::TPostingsWriteLock(TPostingsView* view, int& row) : View(view)
+{
+    std::vector<int> rows{row};
+    Take(rows);
+    row = rows.front();
+}
+
+TPostingsWriteLock::~TPostingsWriteLock()
+{
+    if (!Locked)
+        return;
+    Locked->Unlock();
+    View->ReloadGuard = ReloadHeld;
 }
 
 bool TPostingsView::LoadData()
@@ -270,8 +310,7 @@ void TPostingsView::DoCommand(uint16_t& command)
         }
         case cmPaste:
             if (Transaction && !ReadOnly && CheckDateForChange(this, Transaction->Date) &&
-                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false)) &&
-                PastePostings(this) > 0)
+                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false)) && PasteUnderLock())
                 TableViewReload(this);
             command = 0;
             return;
@@ -333,34 +372,59 @@ void TPostingsView::RemoveSelected(bool cut)
             return;
         confirmed = true;
     }
-    // The account checks come first: a refusal removes nothing.
-    for (int i = first; i < first + count; ++i) {
-        TPostingRecord* posting = PostingAt(i);
-        if (!AccountWritable(posting->Debit.View()) || !AccountWritable(posting->Credit.View())) {
-            ShowInfoBox(this, LoadResString(kTextAccountRefused).View());
-            return;
-        }
-    }
+    // The selected postings are removed from the transaction as read under
+    // its lock; those removed elsewhere meanwhile are gone already.
+    std::vector<int> rows;
+    for (int row = first; row < first + count; ++row)
+        rows.push_back(row);
     bool removed = false;
-    int index = first;
-    for (int i = 0; i < count; ++i) {
-        TPostingRecord* posting = PostingAt(index);
-        if (!posting)
-            break;
-        if (!confirmed) {
-            const std::string question = LoadResString(kTextRemoveOne).Str() + " " + PostingCaption(*posting).Str();
-            if (!AskYesNo(this, question, BoxQuestion | BoxYesNo | BoxDefaultSecond)) {
-                ++index;
-                continue;
+    {
+        TPostingsWriteLock lock(this, rows);
+        if (!lock.Held())
+            return;
+        std::erase_if(rows, [&](int row) { return !PostingAt(row); });
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // The account checks come first: a refusal removes nothing.
+        for (const int row : rows) {
+            TPostingRecord* posting = PostingAt(row);
+            if (!AccountWritable(posting->Debit.View()) || !AccountWritable(posting->Credit.View())) {
+                ShowInfoBox(this, LoadResString(kTextAccountRefused).View());
+                return;
             }
         }
-        Transaction->Postings.erase(Transaction->Postings.begin() + index);
-        removed = true;
+        std::vector<int> removing;
+        for (const int row : rows) {
+            if (!confirmed) {
+                const std::string question = LoadResString(kTextRemoveOne).Str() + " " +
+                                             PostingCaption(*PostingAt(row)).Str();
+                if (!AskYesNo(this, question, BoxQuestion | BoxYesNo | BoxDefaultSecond))
+                    continue;
+            }
+            removing.push_back(row);
+        }
+        auto& postings = Transaction->Postings;
+        for (auto row = removing.rbegin(); row != removing.rend(); ++row)
+            postings.erase(postings.begin() + *row);
+        removed = !removing.empty() && SavePostings();
     }
-    if (removed && SavePostings())
+    if (removed)
         TableViewReload(this);
     if (HWnd)
         SetFocus(HWnd);
+}
+
+bool TPostingsView::PasteUnderLock()
+{
+    // Pasted before the current posting as found in the transaction read
+    // under the lock (at the cursor's row when it went elsewhere).
+    int row = CurRow;
+    TPostingsWriteLock lock(this, row);
+    if (!lock.Held())
+        return false;
+    if (row >= 0)
+        CurRow = row;
+    return PastePostings(this) > 0;
 }
 
 void TPostingsView::EditInPlace(bool newPosting)

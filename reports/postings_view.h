@@ -56,9 +56,10 @@ class TPostingsView : public TReportWindow {
   // The pane writes at once, so an edit of its transaction starts from the
   // transaction as read under its lock, not from the pane's copy read before
   // it: the pane takes and shows what was locked (a refreshed copy told with
-  // 16034). index follows its posting (-1 when the posting went elsewhere).
-  // False when not locked (held elsewhere, warned, or another work place's).
-  bool LockForEdit(int& index);
+  // 16034). Each row follows its posting (-1 when the posting went
+  // elsewhere; rows past the postings stay). False when not locked (held
+  // elsewhere, warned, or another work place's).
+  bool LockForEdit(std::vector<int>& rows);
   // The pane writes the transaction with its changed postings, tells the
   // others and the ModOper hook (false when the write failed); the dialog's
   // view marks the list changed and tells the dialog.
@@ -70,11 +71,35 @@ class TPostingsView : public TReportWindow {
   void SumPostings();
   // A cut removes without asking.
   void RemoveSelected(bool cut);
+  // The clipboard's postings into the transaction as locked; true when any.
+  bool PasteUnderLock();
   // In the grid; a new posting on the append row.
   void EditInPlace(bool newPosting);
   // The posting dialog: a new posting, or the current row's (past the
   // rows a new one too).
   void EditInDialog(bool newPosting = false);
+};
+
+// One write of the pane: its transaction locked as read under the lock
+// (LockForEdit), and the pane not reloaded, which would put a copy read
+// without the lock in its place, until the lock goes. The transaction
+// dialog's view locks nothing: the dialog holds its transaction.
+class TPostingsWriteLock {
+ public:
+  TPostingsWriteLock(TPostingsView* view, std::vector<int>& rows);
+  TPostingsWriteLock(TPostingsView* view, int& row);
+  ~TPostingsWriteLock();
+  TPostingsWriteLock(const TPostingsWriteLock&) = delete;
+  TPostingsWriteLock& operator=(const TPostingsWriteLock&) = delete;
+  // Whether the pane may write.
+  bool Held() const { return Writable; }
+
+ private:
+  void Take(std::vector<int>& rows);
+
+  TPostingsView* View;
+  TTransactionRecord* Locked = nullptr;
+  bool Writable = false, ReloadHeld = false;
 };
 
 // Read-only also dims the view and drops its append row.

@@ -608,6 +608,82 @@ TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused
     pane->CellEditor->End();
 }
 
+namespace {
+
+int WINAPI RecordBoxSayingYes(HWND parent, LPCSTR text, LPCSTR caption, UINT style)
+{
+    const int answer = db_test::RecordBox(parent, text, caption, style);
+    return answer == IDNO ? IDYES : answer;
+}
+
+}  // namespace
+
+// Another work place saves the pane's transaction after the pane read it:
+// each write of the pane (in-place edit, delete, paste) starts from the
+// transaction as saved there, said with 16034, and keeps that work place's
+// change instead of writing the pane's older copy over it.
+TEST_F(PostingsInPlace, EachWriteOfThePaneKeepsWhatAnotherWorkPlaceSavedSinceItsRead)
+{
+    RegisterRecordClipboardFormats();
+    AddPosting({"10", "50", "3", "2.5"});
+    ASSERT_EQ(pane->RowCount(), 2);
+    const int32_t id = pane->Transaction->Id;
+    db_test::Peer peer;
+    ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("pane_writes_peer_tmp")), "0 ready");
+    const auto storedPostings = [&] {
+        std::vector<std::string> out;
+        if (std::unique_ptr<TTransactionRecord> t = journal->FindTransaction(id))
+            for (const auto& p : t->Postings)
+                out.push_back(p->Debit.Str() + " " + p->Credit.Str() + " " + std::to_string(p->Sum));
+        return out;
+    };
+    // That many boxes, the first saying the transaction was refreshed.
+    const auto toldRefreshed = [](size_t boxes) {
+        return db_test::Boxes.size() == boxes && db_test::Boxes[0].Text == LoadResString(16034).Str();
+    };
+    const auto editElsewhere = [&](const std::string& comment) {
+        db_test::Boxes.clear();
+        db_test::BoxAnswers.clear();
+        EXPECT_EQ(peer.Ask("edit " + std::to_string(id) + " " + comment).substr(0, 1), "0");
+    };
+
+    // The in-place editor's sum goes onto the transaction as saved there.
+    editElsewhere("first");
+    TableViewGoTo(pane, 0, 0);
+    ExecuteCommand(pane, cmJournalOpen, true);
+    TViewCellEditor* editor = pane->CellEditor;
+    ASSERT_TRUE(editor->Editor);
+    editor->DestroyControl();
+    static_cast<TCurrencyItem*>(editor->RecordEdit->Items[4])->Value = 250;
+    editor->ChangesPending = true;
+    editor->CommitRow(false, true);
+    editor->End();
+    EXPECT_TRUE(toldRefreshed(1));
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"first"});
+    EXPECT_EQ(storedPostings(), (std::vector<std::string>{"50 10 250", "10 50 750"}));
+
+    // A delete, Yes to its question: the lock comes before the question.
+    editElsewhere("second");
+    TableViewGoTo(pane, 0, 1);
+    BoxFunction = &RecordBoxSayingYes;
+    ExecuteCommand(pane, cmDeleteSelection, true);
+    BoxFunction = &db_test::RecordBox;
+    EXPECT_TRUE(toldRefreshed(2));
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"second"});
+    EXPECT_EQ(storedPostings(), std::vector<std::string>{"50 10 250"});
+
+    // A paste.
+    TableViewGoTo(pane, 0, 0);
+    ExecuteCommand(pane, cmCopy, true);
+    editElsewhere("third");
+    ExecuteCommand(pane, cmPaste, true);
+    EXPECT_TRUE(toldRefreshed(1));
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"third"});
+    EXPECT_EQ(storedPostings(), (std::vector<std::string>{"50 10 250", "50 10 250"}));
+    ASSERT_TRUE(pane->Transaction);
+    EXPECT_EQ(pane->Transaction->Comment, "third");
+}
+
 TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
 {
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
