@@ -79,6 +79,11 @@ bool THintWindow::Dispatch(TMessage& msg) {
     case WM_MOUSEACTIVATE:
       msg.Result = MA_NOACTIVATE;
       return true;
+    // The window that showed the hint holds it and disposes it; closing
+    // on a request would leave that holder pointing at freed memory.
+    case WM_CLOSE:
+      msg.Result = 0;
+      return true;
     default: return TWindow::Dispatch(msg);
   }
 }

@@ -202,6 +202,20 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
 
 // ------------------------------------------------------------ hint window --
 
+// A hint belongs to the window that showed it and ends only through it: a
+// close request sent to the hint (as anything enumerating the thread's
+// windows may send) leaves it in place, so its owner's pointer stays good.
+TEST(ShellHintWindow, ACloseRequestLeavesTheHintToItsOwner) {
+  THintWindow* hint = THintWindow::Create(nullptr, ShortStr(AnsiText("Подсказка")), 30, 20);
+  ASSERT_NE(hint, nullptr);
+  const HWND handle = hint->HWnd;
+  SendMessageA(handle, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(handle));
+  EXPECT_EQ(hint->HWnd, handle);
+  DisposeObject(hint);
+  EXPECT_FALSE(IsWindow(handle));
+}
+
 TEST(ShellHintWindow, AnEmptyTextMakesNoWindow) { EXPECT_EQ(THintWindow::Create(nullptr, ShortStr(), 10, 10), nullptr); }
 
 TEST(ShellHintWindow, ShowsItsTextInsideTheDesktopWithoutTakingTheFocus) {
