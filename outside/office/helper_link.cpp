@@ -140,12 +140,13 @@ bool StartHelper(const std::wstring& stateFolder, std::wstring* error) {
   return true;
 }
 
-bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
+bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token, uint32_t reads,
            uint32_t* serviceManagerId, uint32_t* serviceManagerClass, uint32_t* features, std::wstring* error) {
   WireWriter request;
   request.U8(kHello);
   std::wstring wideToken(token.begin(), token.end());
   request.Text(wideToken.c_str(), wideToken.size());
+  if (reads) request.U32(reads);
   std::string answer;
   if (!link->Exchange(request.bytes(), &answer, error)) return false;
   WireReader reader(answer.data(), answer.size());
@@ -172,7 +173,7 @@ bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
 DWORD CallTimeLimitMs() { return SecondsFromEnvironment("LV_OFFICE_CALL_TIMEOUT", 120) * 1000; }
 
 std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serviceManagerId,
-                                             uint32_t* serviceManagerClass) {
+                                             uint32_t* serviceManagerClass, uint32_t reads) {
   static bool started = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -195,7 +196,7 @@ std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serv
       if (s != INVALID_SOCKET) {
         std::shared_ptr<HelperLink> link(new HelperLink(s));
         uint32_t features = 0;
-        if (Greet(link, token, serviceManagerId, serviceManagerClass, &features, &why)) {
+        if (Greet(link, token, reads, serviceManagerId, serviceManagerClass, &features, &why)) {
           link->readsPackedDoubles_ = (features & kHelperReadsPackedDoubles) != 0;
           return link;
         }
@@ -223,9 +224,45 @@ bool HelperLink::CachedLookup(uint32_t objectClass, const wchar_t* name, DISPID*
   if (objectClass == 0) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = lookups_.find({objectClass, name});
-  if (found == lookups_.end()) return false;
-  *id = found->second;
-  return true;
+  if (found != lookups_.end()) {
+    *id = found->second;
+    return true;
+  }
+  auto list = memberLists_.find(objectClass);
+  if (list == memberLists_.end()) return false;
+  // Only a name the list holds exactly; any other goes to the helper, which
+  // also finds names written in another case.
+  const size_t length = wcslen(name);
+  const std::string& entries = list->second;
+  size_t at = 0;
+  while (entries.size() - at >= 8) {
+    int32_t member = 0;
+    uint32_t size = 0;
+    std::memcpy(&member, entries.data() + at, 4);
+    std::memcpy(&size, entries.data() + at + 4, 4);
+    at += 8;
+    if (size > (entries.size() - at) / sizeof(wchar_t)) break;
+    if (size == length && std::memcmp(entries.data() + at, name, length * sizeof(wchar_t)) == 0) {
+      if (lookups_.size() >= 100000) lookups_.clear();
+      lookups_[{objectClass, name}] = *id = member;
+      return true;
+    }
+    at += size_t{size} * sizeof(wchar_t);
+  }
+  return false;
+}
+
+void HelperLink::RememberMembers(uint32_t objectClass, std::string entries) {
+  if (objectClass == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (memberListBytes_ + entries.size() > (16u << 20)) {  // bounded whatever the helper sends
+    memberLists_.clear();
+    memberListBytes_ = 0;
+  }
+  memberListBytes_ += entries.size();
+  std::string& kept = memberLists_[objectClass];
+  memberListBytes_ -= kept.size();
+  kept = std::move(entries);
 }
 
 void HelperLink::RememberLookup(uint32_t objectClass, const wchar_t* name, DISPID id) {

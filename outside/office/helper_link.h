@@ -17,10 +17,11 @@ namespace lvoffice {
 
 class HelperLink {
  public:
-  // Connects (starting the helper when none answers) and greets it; on
-  // failure returns null and says why in *error.
+  // Connects (starting the helper when none answers) and greets it, saying
+  // what this side reads (kBridgeReadsMemberLists, or nothing); on failure
+  // returns null and says why in *error.
   static std::shared_ptr<HelperLink> Open(std::wstring* error, uint32_t* serviceManagerId,
-                                          uint32_t* serviceManagerClass);
+                                          uint32_t* serviceManagerClass, uint32_t reads = 0);
   ~HelperLink();
 
   // Sends one request and waits for its answer within the call time limit.
@@ -36,9 +37,12 @@ class HelperLink {
   bool ReadsPackedDoubles() const { return readsPackedDoubles_; }
 
   // Names found on objects of one class (a number the helper gives every
-  // object: same members, same class). Class 0 is never cached.
+  // object: same members, same class), or in the member list the helper
+  // sent with the class (WireReader::MemberList's entries). Class 0 is never
+  // cached.
   bool CachedLookup(uint32_t objectClass, const wchar_t* name, DISPID* id);
   void RememberLookup(uint32_t objectClass, const wchar_t* name, DISPID id);
+  void RememberMembers(uint32_t objectClass, std::string entries);
 
  private:
   explicit HelperLink(UINT_PTR socket) : socket_(socket) {}
@@ -50,6 +54,8 @@ class HelperLink {
   std::mutex mutex_;
   std::vector<uint32_t> released_;
   std::map<std::pair<uint32_t, std::wstring>, DISPID> lookups_;
+  std::map<uint32_t, std::string> memberLists_;
+  size_t memberListBytes_ = 0;
   bool broken_ = false;
   bool readsPackedDoubles_ = false;
   DWORD timeLimitMs_ = 0;

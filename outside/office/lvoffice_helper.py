@@ -72,6 +72,14 @@ VT_I8, VT_UI8, VT_ARRAY_VARIANT = 20, 21, 0x200C
 VT_ARRAY_R8 = 0x2005
 # What this helper reads, said after the greeting's answer.
 READS_PACKED_DOUBLES = 1
+# What the bridge reads, said after the token of its greeting (a bridge of an
+# earlier build says nothing): objects may come with their class's members.
+BRIDGE_READS_MEMBER_LISTS = 1
+# An object sent with the members of its class, the first time an object of
+# that class goes to such a bridge: its number and class number, then the
+# count of members and each one's id and name. The bridge then finds those
+# names itself instead of asking for each.
+VT_DISPATCH_LISTED = 0x8009
 VT_VARIANT, VT_VOID = 12, 24
 INT_VTS = {VT_I2, VT_I4, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8}
 REAL_VTS = {VT_R4, VT_R8, VT_DATE}
@@ -179,6 +187,12 @@ def put_value(out, v):
            VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q"}.get(vt)
     if vt == VT_DISPATCH:  # object number and class number
         out += struct.pack("<II", *val)
+    elif vt == VT_DISPATCH_LISTED:
+        oid, cls, members = val
+        out += struct.pack("<III", oid, cls, len(members))
+        for dispid, name in members:
+            out += struct.pack("<i", dispid)
+            put_text(out, name)
     elif fmt:
         out += struct.pack("<" + fmt, val)
     elif vt == VT_BSTR:
@@ -502,6 +516,11 @@ class Client:
         self.classes, self.accesses, self.exact = {}, {}, {}
         self.next_class = 0
         self.greeted = False
+        # Classes whose members the bridge has been sent (when it reads them),
+        # and the invocation's names of classes not yet sent.
+        self.lists_members = False
+        self.listed = set()
+        self.unlisted = {}
 
     # -- object table
     def class_of(self, obj, is_struct):
@@ -515,9 +534,13 @@ class Client:
                 self.classes.clear()
                 self.accesses.clear()
                 self.exact.clear()
+                self.listed.clear()
+                self.unlisted.clear()
             # Never reused: the server keeps name lookups per class number.
             self.next_class += 1
             cls = self.classes[key] = self.next_class
+            if self.lists_members and not is_struct:
+                self.unlisted[cls] = key[1:]  # until the class's list is sent
         return cls
 
     def add(self, obj, is_struct=False):
@@ -525,6 +548,25 @@ class Client:
         self.next_id += 1
         entry = self.table[oid] = Entry(obj, is_struct, self.class_of(obj, is_struct))
         return oid, entry.cls
+
+    def object_value(self, obj):
+        """An interface object for the client; the first of its class to a
+        bridge that reads member lists goes with its class's members."""
+        oid, cls = self.add(obj)
+        if not self.lists_members or cls in self.listed:
+            return (VT_DISPATCH, (oid, cls))
+        self.listed.add(cls)
+        names = self.unlisted.pop(cls, None)
+        # The invocation's names (what dir() gave for the class number) are
+        # introspection's methods and properties, had without asking the
+        # office for each. But a container's hold its elements' names too, and
+        # an object that answers invocation itself says what it likes: their
+        # names are asked for one by one, as before (listing them from
+        # introspection costs more than the lookups it saves).
+        if names is None or "queryInterface" not in names or "getElementNames" in names:
+            return (VT_DISPATCH, (oid, cls))
+        members = [(self.dispid(n), n) for n in dict.fromkeys(n for n in names if 0 < len(n) <= MAX_NAME)]
+        return (VT_DISPATCH_LISTED, (oid, cls, members))
 
     def entry(self, oid):
         e = self.table.get(oid)
@@ -670,7 +712,7 @@ class Client:
         if tc == "VOID":
             return (VT_EMPTY, None)
         if tc == "INTERFACE":
-            return (VT_DISPATCH, self.add(value) if value is not None else (0, 0))
+            return self.object_value(value) if value is not None else (VT_DISPATCH, (0, 0))
         if value is None:
             return (VT_EMPTY, None)
         if tc == "SHORT":
@@ -730,7 +772,7 @@ class Client:
             return (VT_UI2, ord(value.value))
         if is_struct_value(value):
             return (VT_DISPATCH, self.add(value, True))
-        return (VT_DISPATCH, self.add(value))
+        return self.object_value(value)
 
     # -- requests
     def handle(self, body):
@@ -750,6 +792,8 @@ class Client:
                     raise ProtocolError("a second greeting")
                 if not secrets.compare_digest(r.text(64), self.server.token):
                     raise Refused("wrong token")
+                if len(body) - r.pos >= 4:
+                    self.lists_members = bool(r.unpack("I") & BRIDGE_READS_MEMBER_LISTS)
                 self.greeted = True
                 self.server.office.ensure()
                 smgr = self.server.office.smgr

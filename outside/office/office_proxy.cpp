@@ -238,9 +238,15 @@ class Decoder {
         V_BSTR(result) = copy;
         return true;
       }
-      case VT_DISPATCH: {
+      case VT_DISPATCH:
+      case kObjectWithMembers: {
         uint32_t id = 0, objectClass = 0;
         if (!in_.U32(&id) || !in_.U32(&objectClass)) return false;
+        if (vt == kObjectWithMembers) {
+          std::string entries;
+          if (!in_.MemberList(&entries)) return false;
+          link_->RememberMembers(objectClass, std::move(entries));
+        }
         V_VT(result) = VT_DISPATCH;
         V_DISPATCH(result) = id ? new OfficeProxy(link_, id, objectClass) : nullptr;
         return true;

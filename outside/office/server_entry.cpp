@@ -39,7 +39,7 @@ class ServiceManagerFactory : public IClassFactory {
     if (outer) return CLASS_E_NOAGGREGATION;
     uint32_t id = 0, objectClass = 0;
     std::wstring error;
-    std::shared_ptr<HelperLink> link = HelperLink::Open(&error, &id, &objectClass);
+    std::shared_ptr<HelperLink> link = HelperLink::Open(&error, &id, &objectClass, kBridgeReadsMemberLists);
     if (!link) {
       g_lastOpenError = error;
       OutputDebugStringW((L"lvoffice: " + error + L"\n").c_str());

@@ -27,4 +27,20 @@ bool WireReader::Text(std::wstring* text) {
   return Raw(text->data(), size_t{length} * 2);
 }
 
+bool WireReader::MemberList(std::string* entries) {
+  uint32_t count = 0;
+  if (!U32(&count) || count > left() / 10) return false;
+  const size_t start = pos_;
+  for (uint32_t i = 0; i < count; ++i) {
+    int32_t id = 0;
+    uint32_t length = 0;
+    if (!I32(&id) || id <= 0 || !U32(&length) || length == 0 || length > kMaxMemberName ||
+        length > left() / 2)
+      return false;
+    pos_ += size_t{length} * 2;
+  }
+  entries->assign(data_ + start, pos_ - start);
+  return true;
+}
+
 }  // namespace lvoffice

@@ -23,6 +23,14 @@ constexpr VARTYPE kArrayOfDoubles = VT_ARRAY | VT_R8;  // to the helper only
 // What the helper says it reads, in a word after its greeting's answer (a
 // helper of an earlier build still serving says nothing).
 constexpr uint32_t kHelperReadsPackedDoubles = 1;
+// What the bridge reads, in a word after its greeting's token (the helper
+// of an earlier build reads past it).
+constexpr uint32_t kBridgeReadsMemberLists = 1;
+// From the helper, to a bridge that reads them: an object with the members
+// of its class (count, then each one's id and name), sent with the first
+// object of each class so that names are found without asking.
+constexpr VARTYPE kObjectWithMembers = 0x8009;
+constexpr uint32_t kMaxMemberName = 1024;
 
 enum Op : uint8_t { kHello = 1, kLookup = 2, kInvoke = 3, kRelease = 4, kDirect = 5, kMembers = 6 };
 
@@ -48,6 +56,10 @@ class WireReader {
   bool I32(int32_t* v) { return Raw(v, 4); }
   bool Raw(void* out, size_t size);
   bool Text(std::wstring* text);
+  // A member list's entries as they came: true when each is well formed
+  // (an id above 0, a name of 1 to kMaxMemberName characters), with their
+  // bytes in *entries.
+  bool MemberList(std::string* entries);
   size_t left() const { return size_ - pos_; }
 
  private:

@@ -93,6 +93,57 @@ def check_packed_doubles(client):
     return failures
 
 
+def listed_object(answer):
+    """(object, class, {name: id}) of an answer holding an object with its
+    class's members, or None for a plain object."""
+    r = helper.Reader(bytes(answer))
+    if r.unpack("B") != 0:
+        return None
+    vt = r.unpack("H")
+    oid, cls = r.unpack("I"), r.unpack("I")
+    if vt == helper.VT_DISPATCH:
+        return (oid, cls, None)
+    members = {}
+    for _ in range(r.unpack("I")):
+        dispid = r.unpack("i")
+        members[r.text()] = dispid
+    return (oid, cls, members)
+
+
+def check_member_lists():
+    """A bridge that says it reads member lists gets its class's members with
+    the first object of each class, once; each listed name has the id a
+    lookup of it gives. A bridge that says nothing (an earlier build) gets
+    plain objects as before."""
+    failures = 0
+    make = (bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 0, 1, 1)
+            + value_bstr("com.sun.star.script.Converter"))
+    for word, listing in ((struct.pack("<I", helper.BRIDGE_READS_MEMBER_LISTS), True), (b"", False),
+                          (struct.pack("<I", 0), False), (b"\1\0", False)):
+        client = helper.Client(FakeServer(), None)
+        client.handle(bytes([helper.OP_HELLO]) + text(FakeServer.token) + word)
+        lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance")
+        dispid = struct.unpack("<i", bytes(client.handle(lookup)[3:7]))[0]
+        body = make[:5] + struct.pack("<i", dispid) + make[9:]
+        first, second = (listed_object(client.handle(body)) for _ in range(2))
+        if not first or not second or first[1] != second[1] or second[2] is not None:
+            print("greeting %r: objects %r, %r" % (word, first and first[:2], second))
+            failures += 1
+            continue
+        if (first[2] is not None) != listing:
+            print("greeting %r: member list %s" % (word, "sent" if first[2] is not None else "not sent"))
+            failures += 1
+        for name, listed_id in (first[2] or {}).items():
+            answer = client.handle(bytes([helper.OP_LOOKUP]) + struct.pack("<I", first[0]) + text(name))
+            if answer[0] != 0 or struct.unpack("<i", bytes(answer[3:7]))[0] != listed_id:
+                print("listed %s as %d, looked up as %r" % (name, listed_id, bytes(answer)))
+                failures += 1
+        if listing and "convertTo" not in (first[2] or {}):
+            print("the converter's list lacks convertTo:", sorted(first[2] or {})[:10])
+            failures += 1
+    return failures
+
+
 def requests():
     lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance")
     struct_lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("Bridge_GetStruct")
@@ -205,6 +256,7 @@ def main():
         ours.close()
     failures += check_refusals()
     failures += check_packed_doubles(client)
+    failures += check_member_lists()
     failures += check_word_requests(client, rng)
     if failures:
         sys.exit(1)
@@ -300,6 +352,8 @@ def check_refusals():
     # (what is sent, the answers' status bytes, whether the helper hangs up)
     cases = [
         ("greeting then a lookup", [hello(token), lookup], [0, 0], False),
+        ("greeting with the bridge's word", [frame(bytes([helper.OP_HELLO]) + text(token) + struct.pack("<I", 1)), lookup],
+         [0, 0], False),
         ("lookup without a greeting", [lookup], [1], True),
         ("release without a greeting", [release, hello(token)], [1], True),
         ("wrong token", [hello("x" * 32), lookup], [1], True),

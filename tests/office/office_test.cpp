@@ -405,9 +405,10 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   EXPECT_GE(waited, std::chrono::seconds(19));
   EXPECT_LT(waited, std::chrono::seconds(60));
   // Later calls of that client fail at once: a name not seen before at the
-  // lookup, a known one at the call, with the reason.
+  // lookup, a known one at the call, with the reason. (The sheet's names came
+  // with it; one written in another case is asked for.)
   CallFailure later;
-  Call(sheet.object(), L"getColumns", {}, &later);
+  Call(sheet.object(), L"GetColumns", {}, &later);
   EXPECT_EQ(later.code, RPC_E_DISCONNECTED);
   Call(sheet.object(), L"getName", {}, &later);
   EXPECT_EQ(later.code, DISP_E_EXCEPTION);
