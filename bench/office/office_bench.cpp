@@ -5,15 +5,20 @@
 // Then the "calc export": a table of numbers and texts exported to .ods by
 // lvsheet's Calc exporter, against the helper writing the same cells with
 // the same formats over UNO.
-//   office_bench [rows] [columns] [export rows]   (default 10000 x 10, 10000)
-// rows 0 leaves out the first two runs, export rows 0 the export; without
-// arguments LV_OFFICE_BENCH_SIZE may give the three sizes.
+//   office_bench [rows] [columns] [export rows] [block|warm]   (default 10000 x 10, 10000)
+// rows 0 leaves out the first two runs, export rows 0 the export, "block"
+// the cell-by-cell run (minutes at full size); "warm" also, and has the
+// helper write the block once untimed first, so that the bridge's run, like
+// the helper's, finds the cells made and the office's types loaded (what
+// is left is the bridge's own). Without arguments LV_OFFICE_BENCH_SIZE may
+// give the three sizes.
 #include <windows.h>
 #include <oaidl.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,7 +71,8 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-bool BlockAndCellRuns(IDispatch* sheetObject, DirectWrites direct, UINT rows, UINT columns) {
+bool BlockAndCellRuns(IDispatch* sheetObject, DirectWrites direct, UINT rows, UINT columns, bool blockOnly,
+                      bool warm) {
   VARIANT range, ignored;
   VariantInit(&range);
   VariantInit(&ignored);
@@ -83,6 +89,8 @@ bool BlockAndCellRuns(IDispatch* sheetObject, DirectWrites direct, UINT rows, UI
     SafeArrayPutElement(data.parray, &r, &row);
     VariantClear(&row);
   }
+  double untimed = 0;
+  if (warm && !Check(direct(sheetObject, rows, columns, 0, &untimed), "direct block")) return false;
   auto start = std::chrono::steady_clock::now();
   if (!Check(CallByName(sheetObject, L"getCellRangeByPosition",
                         {I4(static_cast<int>(rows) - 1), I4(static_cast<int>(columns) - 1), I4(0), I4(0)}, &range), "range") ||
@@ -91,6 +99,12 @@ bool BlockAndCellRuns(IDispatch* sheetObject, DirectWrites direct, UINT rows, UI
   const double blockBridge = Seconds(std::chrono::steady_clock::now() - start);
   double blockDirect = 0;
   if (!Check(direct(sheetObject, rows, columns, 0, &blockDirect), "direct block")) return false;
+  std::printf("office_bench: %u x %u cells\n", rows, columns);
+  std::printf("  setDataArray:  %10.3f us/cell through IDispatch, %10.3f us/cell by the helper over UNO, ratio %.2f\n",
+              blockBridge / cells * 1e6, blockDirect / cells * 1e6, blockBridge / blockDirect);
+  VariantClear(&data);
+  VariantClear(&range);
+  if (blockOnly) return true;
 
   // Cell by cell.
   start = std::chrono::steady_clock::now();
@@ -108,13 +122,8 @@ bool BlockAndCellRuns(IDispatch* sheetObject, DirectWrites direct, UINT rows, UI
   double cellsDirect = 0;
   if (!Check(direct(sheetObject, rows, columns, 1, &cellsDirect), "direct cells")) return false;
 
-  std::printf("office_bench: %u x %u cells\n", rows, columns);
-  std::printf("  setDataArray:  %10.3f us/cell through IDispatch, %10.3f us/cell by the helper over UNO, ratio %.2f\n",
-              blockBridge / cells * 1e6, blockDirect / cells * 1e6, blockBridge / blockDirect);
   std::printf("  cell by cell:  %10.3f us/cell through IDispatch, %10.3f us/cell by the helper over UNO, ratio %.2f\n",
               cellsBridge / cells * 1e6, cellsDirect / cells * 1e6, cellsBridge / cellsDirect);
-  VariantClear(&data);
-  VariantClear(&range);
   return true;
 }
 
@@ -180,6 +189,8 @@ int main(int argc, char** argv) {
     if (std::sscanf(size, "%u %u %u", &a, &b, &c) == 3) sizes[0] = a, sizes[1] = b, sizes[2] = c;
   }
   const UINT rows = sizes[0], columns = sizes[1], exportRows = sizes[2];
+  const bool warm = argc > 4 && std::strcmp(argv[4], "warm") == 0;
+  const bool blockOnly = warm || (argc > 4 && std::strcmp(argv[4], "block") == 0);
   if (columns == 0) return 2;
   // The helper's own cell-by-cell run is a single call of many minutes.
   _putenv("LV_OFFICE_CALL_TIMEOUT=3000");
@@ -237,7 +248,7 @@ int main(int argc, char** argv) {
       !Check(CallByName(doc.pdispVal, L"getSheets", {}, &sheets), "getSheets") ||
       !Check(CallByName(sheets.pdispVal, L"getByIndex", {I4(0)}, &sheet), "getByIndex"))
     return 1;
-  if (rows > 0 && !BlockAndCellRuns(sheet.pdispVal, direct, rows, columns)) return 1;
+  if (rows > 0 && !BlockAndCellRuns(sheet.pdispVal, direct, rows, columns, blockOnly, warm)) return 1;
   if (exportRows > 0 && !CalcExportRun(sheet.pdispVal, direct, exportRows, columns)) return 1;
 
   VARIANT closing = {};
