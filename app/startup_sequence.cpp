@@ -332,7 +332,7 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
     saves.push_back(SaveCompilerConfig());
     saves.push_back(SaveConfigFile());
     saves.push_back(LastFilterPresetSave());
-    SaveChartSettings();
+    saves.push_back(SaveChartSettings());
     saves.push_back(SaveFindPaneSettings());
   }
   saves.push_back(FreeSyntaxData());

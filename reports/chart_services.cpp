@@ -27,7 +27,7 @@ void BindAccountCodeOperations(void* (*entryAt)(int index)) {
 // The printer settings are made at their first use (PrinterSettings()):
 // asking Windows for the default printer is a slow part of the start.
 void LoadChartSettings() { PageSetupLoadProgram(ProgramPageSetup); }
-void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
+TSaveResult SaveChartSettings() { return PageSetupSaveProgram(ProgramPageSetup); }
 bool LoadGraphDefinitions(uint8_t) { return LoadChartDefinitions(); }
 TSaveResult SaveGraphDefinitions() { return SaveChartDefinitions(); }
 

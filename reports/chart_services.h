@@ -28,7 +28,7 @@ inline constexpr int kEntryAccountBranch = 252;
 void BindAccountCodeOperations(void* (*entryAt)(int index));
 
 void LoadChartSettings();
-void SaveChartSettings();
+TSaveResult SaveChartSettings();
 // False when no graph file was found (the caller queues the notice).
 bool LoadGraphDefinitions(uint8_t editionLevel);
 TSaveResult SaveGraphDefinitions();

@@ -408,17 +408,19 @@ bool TFundsMovementView::LoadData() {
   const bool walked = ComputeMovements(Params.First, Params.After, kMovementBalances, &request);
   bool ok = walked && BuildTurnoverRecord(Account.get(), Totals, 0);
   caches.reset();
-  if (!ok) {
+  if (ok) {
+    // The totals are the rows' own sums (a correspondent branch takes only some).
+    Totals.DebitTurnover = debitSum;
+    Totals.CreditTurnover = creditSum;
+    if (ShowQuantities) {
+      Totals.DebitTurnoverQuantity = debitQuantity;
+      Totals.CreditTurnoverQuantity = creditQuantity;
+    }
+  } else {
+    // A walk cut short shows nothing of what it read: no rows, no totals.
     Movements.Reset(ShowQuantities);
     Totals = TTurnoverRecord{};
     largest = smallest = 0;
-  }
-  // The totals are the rows' own sums (a correspondent branch takes only some).
-  Totals.DebitTurnover = debitSum;
-  Totals.CreditTurnover = creditSum;
-  if (ShowQuantities) {
-    Totals.DebitTurnoverQuantity = debitQuantity;
-    Totals.CreditTurnoverQuantity = creditQuantity;
   }
   for (Money value : {Totals.OpeningDebit, Totals.OpeningCredit, Totals.DebitTurnover, Totals.CreditTurnover,
                       Totals.ClosingDebit, Totals.ClosingCredit})

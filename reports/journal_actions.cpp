@@ -72,7 +72,13 @@ bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionR
         return JournalWorkPlaceWritable(transaction->WorkPlace) &&
                !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
     };
-    return !editable() || !LockTransactionOrWarn(transaction, owner, 0) || !editable();
+    if (!editable() || !LockTransactionOrWarn(transaction, owner, 0))
+        return true;
+    if (editable())
+        return false;
+    // Read under the lock it is no longer the user's to change: only shown.
+    transaction->Unlock();
+    return true;
 }
 
 void NotifyJournalChanged() { PostAppCommand(kNotifyJournalChanged); }

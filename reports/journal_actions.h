@@ -39,7 +39,7 @@ DayNumber NewTransactionDate();
 // Whether a stored transaction opens only for viewing: its work place is
 // not the user's, it lies before the closed period, or it does not lock.
 // Otherwise it is locked and replaced by the row as read under the lock,
-// on which the checks are made again.
+// on which the checks are made again; refused then, it is let go.
 bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction);
 
 // Posts the journal-changed notice (50004) to the main window.

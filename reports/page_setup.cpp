@@ -1,7 +1,12 @@
 // The page setup record's defaults, INI and stream forms and description.
 #include "reports/page_setup.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/app_ini.h"
+#include "core/file_swap.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 #include "core/text_ops.h"
@@ -55,12 +60,26 @@ void PageSetupLoad(const ShortStr& iniFile, const ShortStr& section, TPageSetup&
   record = read;
 }
 
-void PageSetupSave(const ShortStr& iniFile, const ShortStr& section, const TPageSetup& record, bool basic) {
+namespace {
+
+// The keys a save writes, in order, with their values as the INI file holds them.
+std::vector<std::pair<const char*, ShortStr>> PageSetupKeys(const TPageSetup& record, bool basic) {
+  std::vector<std::pair<const char*, ShortStr>> keys;
   for (const TNumberKey& k : kNumberKeys)
-    IniWriteInt(iniFile, section, k.Key, record.*k.Field);
-  const int keys = basic ? kBasicFlagKeys : static_cast<int>(std::size(kFlagKeys));
-  for (int i = 0; i < keys; ++i)
-    IniWriteBool(iniFile, section, kFlagKeys[i].Key, (record.Flags & kFlagKeys[i].Bit) != 0);
+    keys.emplace_back(k.Key, IntToShort(record.*k.Field));
+  const int flags = basic ? kBasicFlagKeys : static_cast<int>(std::size(kFlagKeys));
+  for (int i = 0; i < flags; ++i)
+    keys.emplace_back(kFlagKeys[i].Key, (record.Flags & kFlagKeys[i].Bit) ? "ON" : "OFF");
+  return keys;
+}
+
+}  // namespace
+
+bool PageSetupSave(const ShortStr& iniFile, const ShortStr& section, const TPageSetup& record, bool basic) {
+  bool written = true;
+  for (const auto& [key, value] : PageSetupKeys(record, basic))
+    written = IniWriteString(iniFile, section, key, value) != 0 && written;
+  return written;
 }
 
 void PageSetupLoadProgram(TPageSetup& record) {
@@ -69,8 +88,14 @@ void PageSetupLoadProgram(TPageSetup& record) {
   PageSetupLoad(GetAppIniName(), kProgramSection, record, false, defaults);
 }
 
-void PageSetupSaveProgram(const TPageSetup& record) {
-  PageSetupSave(GetAppIniName(), kProgramSection, record, false);
+TSaveResult PageSetupSaveProgram(const TPageSetup& record) {
+  const std::string file = GetAppIniName().Str();
+  if (PageSetupSave(GetAppIniName(), kProgramSection, record, false)) return TSaveResult::Done(file);
+  // The section alone, as the file would hold it, so it can be taken over by hand.
+  std::string text = std::string("[") + kProgramSection + "]\r\n";
+  for (const auto& [key, value] : PageSetupKeys(record, false))
+    text += std::string(key) + "=" + value.Str() + "\r\n";
+  return TSaveResult::NotSaved(file, KeepUnsavedCopy(file, std::vector<uint8_t>(text.begin(), text.end())));
 }
 
 void PageSetupRead(TBaseStream& stream, TPageSetup& record, bool oldForm) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/save_result.h"
 #include "core/short_str.h"
 
 class TBaseStream;
@@ -41,10 +42,12 @@ void PageSetupDefault(TPageSetup& record, bool basic);
 // the margins, scale, orientation and page numbers are read and written.
 void PageSetupLoad(const ShortStr& iniFile, const ShortStr& section, TPageSetup& record, bool basic,
                    const TPageSetup& defaults);
-void PageSetupSave(const ShortStr& iniFile, const ShortStr& section, const TPageSetup& record, bool basic);
-// The program's INI file, section "Printer", full form and defaults.
+// False when any key could not be written.
+bool PageSetupSave(const ShortStr& iniFile, const ShortStr& section, const TPageSetup& record, bool basic);
+// The program's INI file, section "Printer", full form and defaults. A
+// failed save keeps the section beside the file (see SaveFileSwappedIn).
 void PageSetupLoadProgram(TPageSetup& record);
-void PageSetupSaveProgram(const TPageSetup& record);
+TSaveResult PageSetupSaveProgram(const TPageSetup& record);
 
 // The current form reads the size word and then always the 14 bytes every
 // writer puts behind it, whatever the word says, so a damaged word neither

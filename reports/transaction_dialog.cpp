@@ -401,9 +401,10 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
     if (!transaction)
         return false;
     const bool isNew = transaction->Id == kNewRecordId;
-    // A stored transaction is edited under its lock; held elsewhere it is only shown.
-    // The dialog shows the transaction as read under the lock.
-    const bool readOnly = !isNew && !LockTransactionOrWarn(transaction, parent, 0);
+    // A stored transaction opens as in the journal: only shown when it does
+    // not lock, its work place is not the user's or it lies before the closed
+    // period; otherwise edited under its lock, as read under it.
+    const bool readOnly = !isNew && StoredTransactionReadOnly(parent, transaction);
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), readOnly, false,

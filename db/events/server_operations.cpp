@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/message_box.h"
+#include "db/events/event_waits.h"
 #include "db/events/server_client.h"
 #include "db/events/server_event_table.h"
 #include "db/events/socket_library.h"
@@ -21,6 +22,11 @@ constexpr std::string_view kRefusedFor = " LOCK#";
 // This client's ID on the server (empty: the requests of the older form,
 // which name no client). The server gives its locks back when it ends.
 std::string gClientId;
+// Whether the server holds this client's watch (the socket form), and when
+// it was last asked for.
+bool gWatched = false;
+uint32_t gWatchAskedAt = 0;
+constexpr uint32_t kWatchAgainMs = 30000;
 
 bool SocketForm() { return ServerSettings.ServerVer == 1; }
 
@@ -85,6 +91,14 @@ std::string SocketLockRequest(const ShortStr& folder, const ShortStr& user, cons
 }
 
 bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, int32_t key, int mode) {
+  // A watch the server refused (its places full) is asked for again before
+  // each take, so that the locks end with this client once it can be watched.
+  // Not more often than kWatchAgainMs: a server that never answers a watch
+  // (an older one) would hold every lock for the wait.
+  if (mode == 0 && !gClientId.empty() && !gWatched && EventTicks() - gWatchAskedAt >= kWatchAgainMs) {
+    gWatchAskedAt = EventTicks();
+    gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort, &gWatched);
+  }
   std::string table = name.Str();
   name = kUnknownHolder;
   std::string answer;
@@ -178,7 +192,8 @@ void StartServerClient() {
   if (!ServerSettings.UseServer) return;
   if (SocketForm()) {
     BindSocketLibrary();
-    gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort);
+    gWatchAskedAt = EventTicks();
+    gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort, &gWatched);
     return;
   }
   int answer = BindServerClient(ServerSettings.ServerIP, ServerSettings.ServerPort, false);
@@ -189,9 +204,12 @@ void StartServerClient() {
 void StopServerClient() {
   if (!ServerSettings.UseServer) return;
   gClientId.clear();
+  gWatched = false;
   if (SocketForm()) UnbindSocketLibrary();
   else UnbindServerClient();
 }
+
+bool ServerClientWatched() { return gWatched; }
 
 void InstallServerServices() {
   TableIdServices.ServerGetAutoInc = &ServerFormGetAutoInc;

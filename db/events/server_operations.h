@@ -22,6 +22,10 @@ bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, std::string_
 
 void StartServerClient();
 void StopServerClient();
+// Whether the server watches this client (socket form): its locks are then
+// given back when it ends however it ends. A refused watch is asked for
+// again with each lock taken.
+bool ServerClientWatched();
 
 // The socket form. A request is its fields joined by 0x02; one that does
 // not fit the request buffer is never sent.

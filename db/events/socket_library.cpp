@@ -86,10 +86,12 @@ int32_t UnbindSocketLibrary() {
 
 bool IsSocketLibraryLoaded() { return gSocket.Module != nullptr; }
 
-std::string WatchSocketClient(const ShortStr& host, int32_t port) {
+std::string WatchSocketClient(const ShortStr& host, int32_t port, bool* watched) {
+  if (watched) *watched = false;
   if (!gSocket.Module || !gSocket.Watch) return {};
   char id[kClientIdSize] = {};
-  gSocket.Watch(host.Str().c_str(), port, id, kClientIdSize);
+  const int32_t answer = gSocket.Watch(host.Str().c_str(), port, id, kClientIdSize);
+  if (watched) *watched = answer == 0;
   id[kClientIdSize - 1] = 0;
   return id;
 }

@@ -13,7 +13,6 @@ namespace {
 // Below the 64 sockets a select set holds, with the listener.
 constexpr size_t kMaxConnections = 48;
 // Watch connections are looked at in sets of their own.
-constexpr size_t kMaxWatches = 512;
 constexpr size_t kWatchSetSize = 60;
 constexpr size_t kClientIdLimit = 64;
 // A watch request: "WATCH", 0x02, the client's ID, a line end; the
@@ -177,7 +176,9 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
             done = true;
           } else if (!watched.empty()) {
             u_long nonBlocking = 1;  // looked at without waiting
-            if (watches.size() < kMaxWatches && ioctlsocket(c.Socket, FIONBIO, &nonBlocking) == 0)
+            // a held watch is told so: the client then knows its locks end with it
+            if (watches.size() < options.WatchLimit && ioctlsocket(c.Socket, FIONBIO, &nonBlocking) == 0 &&
+                lvsock::SendAll(c.Socket, lvsock::kWatchHeld.data(), lvsock::kWatchHeld.size()))
               watches.push_back({c.Socket, watched});
             else
               AnswerAndClose(c.Socket, "ERROR too many watched clients");

@@ -4,7 +4,8 @@
 // time, so that a slow client never holds the others. A client may also
 // open a watch connection ("WATCH", 0x02, its ID, a line end) that stays
 // open while it runs: when it ends, however the client ended, the client's
-// locks are given back, before any request is answered after.
+// locks are given back, before any request is answered after. A watch held
+// is answered with lvsock::kWatchHeld at once; one refused with an error, closed.
 #pragma once
 
 #include <winsock2.h>
@@ -20,6 +21,7 @@ struct TLedServeOptions {
   uint32_t DeadlineMs = 10000;      // from the connection to the end of its request
   std::vector<uint32_t> Allowed;    // client addresses (network order); empty: loopback only
   HANDLE Parent = nullptr;          // the loop ends when this process has ended
+  size_t WatchLimit = 512;          // watched clients at once; more are refused
 };
 
 bool IsLoopbackAddress(uint32_t networkOrder);

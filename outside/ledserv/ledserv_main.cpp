@@ -2,10 +2,11 @@
 // loopback address (or the one given), serves the named data folders from
 // one store through our engine and answers one request per connection.
 //   ledserv.exe [--address A] [--allow A1,A2...] [--port N] [--limit BYTES]
-//               [--deadline SECONDS] [--parent PID] [--temp FOLDER] FOLDER...
+//               [--deadline SECONDS] [--watches N] [--parent PID] [--temp FOLDER] FOLDER...
 // Without --allow only loopback clients are served, and an address beyond
 // loopback is refused; with it, only the clients listed. --deadline bounds
-// the time from a connection to the end of its request. --temp names the
+// the time from a connection to the end of its request; --watches the
+// clients watched at once (512; one more is refused). --temp names the
 // temporary (and so the engine's private) folder. Port 0 takes a free port.
 // The first line on standard output is "ready PORT" (or "failed ...").
 // With --parent it ends when that process has ended.
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--port" && more) port = std::atoi(argv[++i]);
     else if (a == "--limit" && more) options.RequestLimit = size_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--watches" && more) options.WatchLimit = size_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--deadline" && more) options.DeadlineMs = uint32_t(std::strtoul(argv[++i], nullptr, 10)) * 1000;
     else if (a == "--temp" && more) {
       SetEnvironmentVariableA("TMP", argv[++i]);

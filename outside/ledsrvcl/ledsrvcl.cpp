@@ -22,6 +22,7 @@ bool g_started = false;
 std::string g_lastError;
 std::string g_clientId;
 SOCKET g_watch = INVALID_SOCKET;
+DWORD g_watchAskedAt = 0;  // when a refused watch was last asked for
 
 void CloseWatch() {
   if (g_watch != INVALID_SOCKET) closesocket(g_watch);
@@ -86,6 +87,7 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Init(const char* host, int32_t port
   // the server answers the connection test of the server command
   if (!Ask({"LOCK", "", "", "", "-1"}, answer)) return 0;
   CloseWatch();
+  g_watchAskedAt = GetTickCount();
   g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
   return 1;
 }
@@ -162,6 +164,14 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
                                                   int32_t holderSize) {
   if (!granted) return 0;
   *granted = 0;
+  // A watch the server refused (its places full) is asked for again before
+  // each take, so that the locks end with this client once it can be watched.
+  // Not more often than every 30 s: a server that never answers a watch (an
+  // older one) would hold every lock for the wait.
+  if (mode != 1 && g_watch == INVALID_SOCKET && g_started && GetTickCount() - g_watchAskedAt >= 30000) {
+    g_watchAskedAt = GetTickCount();
+    g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
+  }
   // a release gives back exactly the key it names (mode 1)
   std::string answer;
   if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(key), mode == 1 ? "1" : "0", g_clientId},

@@ -1,11 +1,17 @@
 // Loopback TCP helpers (see socket_io.h).
 #include "outside/lvsock/socket_io.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <ws2tcpip.h>
 
 namespace lvsock {
+
+namespace {
+// How long a watch waits for the server to say it holds it.
+constexpr int32_t kWatchAnswerSeconds = 10;
+}  // namespace
 
 bool StartWinsock() {
   WSADATA data;
@@ -71,7 +77,18 @@ SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId) {
   SOCKET s = ConnectTo(host, port, 180);
   if (s == INVALID_SOCKET) return s;
   const std::string request = std::string("WATCH\x02") + clientId + "\n";
-  if (!SendAll(s, request.data(), request.size())) {
+  // A refusal comes at once; so does the word of a held watch.
+  SetTimeouts(s, kWatchAnswerSeconds);
+  std::string answer;
+  char chunk[64];
+  const bool sent = SendAll(s, request.data(), request.size());
+  while (sent && answer.size() < kWatchHeld.size()) {
+    const int got = recv(s, chunk, int(std::min(sizeof chunk, kWatchHeld.size() - answer.size())), 0);
+    if (got <= 0) break;
+    answer.append(chunk, size_t(got));
+    if (kWatchHeld.compare(0, answer.size(), answer) != 0) break;
+  }
+  if (answer != kWatchHeld) {
     closesocket(s);
     return INVALID_SOCKET;
   }

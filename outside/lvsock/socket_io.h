@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lvsock {
 
@@ -25,7 +26,10 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
 // The connection through which the server watches a client: "WATCH", 0x02,
 // the client's ID and a line end, then open until the client closes it (or
 // ends, however it ends), when the server gives back the client's locks.
-// INVALID_SOCKET when it could not be opened.
+// The server answers a watch it holds with kWatchHeld; INVALID_SOCKET when
+// it could not be opened or the server refused it (its watch places full)
+// or never said it holds it.
+inline constexpr std::string_view kWatchHeld = "WATCHING\n";
 SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId);
 // A client ID unlikely to be any other client's: computer, process, time.
 std::string NewClientId();

@@ -8,6 +8,7 @@
 #include "accounting/account_filter.h"
 #include "accounting/transaction_exchange.h"
 #include "core/date_text.h"
+#include "reports/journal_actions.h"
 #include "accounting/posting_filter.h"
 #include "accounting/shp_format.h"
 #include "accounting/transaction_records.h"
@@ -245,6 +246,64 @@ TEST_F(ScriptObjects, TransactionsAndPostingsAreEditedInTheirDialogs) {
             (std::vector<std::string>{yes, "51", "9.5"}));
   field_lookup_side::UseProgramAccountLookup(false);
   EXPECT_EQ(Saved(EncodeDayNumber(3, 3, 2025)).size(), 1u);
+}
+
+// A stored transaction the script hands to its dialog opens as the
+// journal's dialog opens it: only for viewing when its work place is not
+// one the user may edit or it lies before the closed period; nothing is
+// written and the script's answer is false.
+TEST_F(ScriptObjects, TheDialogOnAReadTransactionMakesTheJournalsChecks) {
+  AddTransaction({{"50", "60"}});
+  const DayNumber date = EncodeDayNumber(10, 2, 2025);
+  static DayNumber closed;
+  const auto savedHost = JournalHost;
+  JournalHost.ClosedPeriodDate = [](DayNumber& day) {
+    day = closed;
+    return closed != 0;
+  };
+  const struct {
+    const char* Name;
+    int UserWorkPlace;  // the transaction's is 1
+    DayNumber Closed;
+  } cases[] = {
+      {"another work place", 3, 0},
+      {"before the closed period", 1, DayNumber(date + 1)},
+  };
+  const std::string no = Text(TextLogicalFalse);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    users_->CurrentUser->WorkPlace = c.UserWorkPlace;
+    users_->CurrentUser->EditWorkPlaces = ShortStr(std::to_string(c.UserWorkPlace));
+    closed = c.Closed;
+    bool okPressed = true;
+    TransactionDialogShownHook = [&](TDialog& dialog) {
+      auto& d = static_cast<TTransactionDialogLink&>(dialog);
+      SetWindowTextA(d.Content->HWnd, "script dialog");
+      d.UpdateControls();
+      okPressed = PressOkThenCancel(dialog);
+    };
+    Boxes.clear();
+    EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "ok = t.РЕДАКТИРОВАТЬ"}, {"ok"}),
+              std::vector<std::string>{no});
+    EXPECT_FALSE(okPressed);
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+    ASSERT_EQ(Saved(date).size(), 1u);
+    EXPECT_EQ(Saved(date)[0].Comment, "");
+  }
+  // Its own work place after the closed period: edited and written.
+  users_->CurrentUser->WorkPlace = 1;
+  users_->CurrentUser->EditWorkPlaces = ShortStr("1");
+  closed = date;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    auto& d = static_cast<TTransactionDialogLink&>(dialog);
+    SetWindowTextA(d.Content->HWnd, "script dialog");
+    d.UpdateControls();
+    PressOk(dialog);
+  };
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "ok = t.РЕДАКТИРОВАТЬ"}, {"ok"}),
+            std::vector<std::string>{Text(TextLogicalTrue)});
+  EXPECT_EQ(Saved(date)[0].Comment, "script dialog");
+  JournalHost = savedHost;
 }
 
 // The account object: read by code (with "*"), stored with its missing

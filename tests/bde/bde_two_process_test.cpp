@@ -126,6 +126,26 @@ class TwoProcessTest : public EngineTest {
     return rc != BDE_OK ? rc : e.BdeGetRecord(cur, lock, buf.data(), nullptr);
   }
 
+  // The peer adds the key to JOURNAL and the keys to POSTINGS in one
+  // transaction and is ended just before the step of its commit that makes
+  // a write last (LVBDE_STOP_AT_STEP); finished: the commit ran to its end.
+  void CommitEndedAtStep(int step, int32_t journalKey, const std::vector<int32_t>& postingKeys, bool& finished) {
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+    PeerProcess peer;
+    const uint16_t started = peer.Start(folder, "PEER");
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    ASSERT_EQ(started, BDE_OK);
+    ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
+    ASSERT_EQ(peer.Ask("open POSTINGS"), "0 ");
+    ASSERT_EQ(peer.Ask("begin"), "0 ");
+    ASSERT_EQ(peer.Ask("insert JOURNAL " + std::to_string(journalKey)), "0 ");
+    for (int32_t key : postingKeys) ASSERT_EQ(peer.Ask("insert POSTINGS " + std::to_string(key)), "0 ");
+    finished = peer.Ask("commit") == "0 ";
+    if (!finished) {
+      ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+    }
+  }
+
   uint16_t InsertKey(hBdeCur cur, int32_t id) {
     std::vector<uint8_t> buf(256);
     e.BdeInitRecord(cur, buf.data());
@@ -302,24 +322,7 @@ TEST_F(TwoProcessTest, ACommitOverTwoTablesEndedAtAnyStepIsFoundWholeOrNotAtAll)
   for (int step = 1; step <= kMostSteps && !finished; ++step) {
     // the books closed here: the peer alone writes, the next opening reads them afresh
     e.BdeCloseDatabase(&db);
-    const std::string id = std::to_string(step);
-    {
-      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", id.c_str());
-      PeerProcess peer;
-      const uint16_t started = peer.Start(folder, "PEER");
-      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
-      ASSERT_EQ(started, BDE_OK);
-      ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
-      ASSERT_EQ(peer.Ask("open POSTINGS"), "0 ");
-      ASSERT_EQ(peer.Ask("begin"), "0 ");
-      ASSERT_EQ(peer.Ask("insert JOURNAL " + id), "0 ");
-      ASSERT_EQ(peer.Ask("insert POSTINGS " + std::to_string(2 * step)), "0 ");
-      ASSERT_EQ(peer.Ask("insert POSTINGS " + std::to_string(2 * step + 1)), "0 ");
-      finished = peer.Ask("commit") == "0 ";
-      if (!finished) {
-        ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(CommitEndedAtStep(step, step, {2 * step, 2 * step + 1}, finished));
     if (step % 2 == 0) {
       const std::string to = folder == home ? moved : home;
       ASSERT_TRUE(MoveFileA(folder.c_str(), to.c_str())) << GetLastError();
@@ -342,6 +345,48 @@ TEST_F(TwoProcessTest, ACommitOverTwoTablesEndedAtAnyStepIsFoundWholeOrNotAtAll)
   EXPECT_TRUE(finished);
   EXPECT_GT(lost, 0);   // ended before its commit point
   EXPECT_GT(found, 1);  // ended after it, and the commit run to its end
+}
+
+// The super-journals of a commit over two tables, its writer ended at each
+// step: those a rolled-back table journal names go with its rollback, and
+// those no such journal names (the writer ended before naming it in one)
+// are deleted when the folder is opened again, once no commit holds the
+// tables; none stays beside the tables.
+TEST_F(TwoProcessTest, NoSuperJournalOfAnEndedCommitOutlivesTheOpeningsAfterIt) {
+  ASSERT_EQ(Sql("CREATE TABLE \"POSTINGS.DB\" (ID INT, NAME CHARACTER(20), PRIMARY KEY (ID))"), BDE_OK);
+  constexpr int kMostSteps = 40;
+  auto superJournals = [&] {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\" BDE_COMMIT_FILE_NAME "-mj*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  };
+  bool finished = false;
+  int leftByTheWriter = 0;
+  for (int step = 1; step <= kMostSteps && !finished; ++step) {
+    e.BdeCloseDatabase(&db);
+    ASSERT_NO_FATAL_FAILURE(CommitEndedAtStep(step, step, {step}, finished));
+    if (!superJournals().empty()) ++leftByTheWriter;
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    hBdeCur journal = Open("JOURNAL"), postings = Open("POSTINGS");
+    EXPECT_EQ(Ids(journal), Ids(postings)) << "ended at step " << step;
+    Close(postings);
+    Close(journal);
+    // A journal that was never made whole is not rolled back, and SQLite
+    // keeps a super-journal such a journal names: the next opening of the
+    // folder finds it no commit's.
+    e.BdeCloseDatabase(&db);
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    EXPECT_EQ(superJournals(), std::vector<std::string>{}) << "ended at step " << step;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(leftByTheWriter, 0);  // the loop did reach the super-journal's steps
 }
 
 // A change outside a transaction and its check of the other work places'

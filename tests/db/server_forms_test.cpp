@@ -615,6 +615,43 @@ TEST_F(ServerFormsTest, MalformedWatchRequestsAreRefusedAndNeverHeld) {
   EXPECT_EQ(AsOther({"LOCK", folder, "PEER", "HOZOP", "-2", "0", "p1"}), "OK");
 }
 
+// The server watches a bounded number of clients (here one): a watch it
+// has no place for is seen as refused, not taken as held, and the program's
+// client, not watched, asks again with its next lock until a place is free.
+TEST_F(ServerFormsTest, AWatchTheServerHasNoPlaceForIsSeenAsRefused) {
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--watches 1");
+  ASSERT_NE(port, 0);
+  SOCKET first = lvsock::OpenWatch("127.0.0.1", port, "w1");
+  ASSERT_NE(first, INVALID_SOCKET);
+  const SOCKET refused = lvsock::OpenWatch("127.0.0.1", port, "w2");
+  EXPECT_EQ(refused, INVALID_SOCKET);
+  if (refused != INVALID_SOCKET) closesocket(refused);
+
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 1};
+  StartServerClient();
+  EXPECT_FALSE(ServerClientWatched());
+  ShortStr name = "HOZOP";
+  EXPECT_TRUE(ServerLock(name, 7, 0));  // locks work unwatched, as without a watch at all
+  EXPECT_FALSE(ServerClientWatched());
+  closesocket(first);
+  // Not asked again before its time.
+  name = "HOZOP";
+  EXPECT_TRUE(ServerLock(name, 9, 0));
+  EXPECT_FALSE(ServerClientWatched());
+  // The server frees the place once it has seen the close: asked again,
+  // without a pause, until it has.
+  bool watched = false;
+  for (int asked = 0; asked < 500 && !watched; ++asked) {
+    g_clock += 30000;  // asked again not more often than that
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 8, 0));
+    watched = ServerClientWatched();
+  }
+  EXPECT_TRUE(watched);
+  // Held now: another client is refused the one place.
+  EXPECT_EQ(lvsock::OpenWatch("127.0.0.1", port, "w3"), INVALID_SOCKET);
+}
+
 TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
   EXPECT_EQ(server.Start({folder}, FreshFolder("server_tmp"), "--address 0.0.0.0"), 0);
   server.Stop();

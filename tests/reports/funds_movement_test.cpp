@@ -458,6 +458,38 @@ TEST_F(FundsMovementTest, ALongPeriodsRowsSpillToAFileAndReadBackEqual) {
   EXPECT_TRUE(db_test::Boxes.empty());
 }
 
+// Rows that can be kept neither in memory nor in a file end the walk half
+// way: the window is told it failed and shows no rows, and its totals are
+// not those of the postings walked so far, the user having been told why.
+TEST_F(FundsMovementTest, AWalkCutShortLeavesNoPartialTotals) {
+  for (int i = 0; i < 40; ++i) Post(2 + i, {{"50", "60", Money(100 + i)}, {"62", "50", Money(3 * i + 1)}}, "many");
+  TFundsMovementView* view = Open("50", "", 60);
+  ASSERT_EQ(view->MovementCount(), 84);
+  ASSERT_FALSE(view->LoadFailed);
+
+  const std::uint8_t savedMode = WorkStreamMode();
+  SetWorkStreamMode(0);  // memory only: nowhere to spill to
+  MakeWorkMemoryStream = ScarceMemory;
+  db_test::Boxes.clear();
+  EXPECT_FALSE(TableViewReload(view));
+  MakeWorkMemoryStream = DefaultWorkMemoryStream;
+  SetWorkStreamMode(savedMode);
+  EXPECT_TRUE(view->LoadFailed);
+  EXPECT_EQ(view->MovementCount(), 0);
+  for (Money value : {view->Totals.OpeningDebit, view->Totals.OpeningCredit, view->Totals.DebitTurnover,
+                      view->Totals.CreditTurnover, view->Totals.ClosingDebit, view->Totals.ClosingCredit})
+    EXPECT_EQ(value, 0);
+  EXPECT_FALSE(db_test::Boxes.empty()) << "the failure is told";
+
+  // Read again with room: the whole walk's totals.
+  db_test::Boxes.clear();
+  EXPECT_TRUE(TableViewReload(view));
+  EXPECT_EQ(view->MovementCount(), 84);
+  EXPECT_EQ(view->Totals.DebitTurnover, 1250 + 40 * 100 + 780);
+  DestroyWindow(view->HWnd);
+  EXPECT_TRUE(db_test::Boxes.empty());
+}
+
 namespace {
 
 // A transaction whose postings carry quantities.

@@ -10,6 +10,7 @@
 #include "core/app_ini.h"
 #include "core/global_memory_stream.h"
 #include "core/res_text.h"
+#include "core/save_result.h"
 #include "reports/chart_services.h"
 #include "reports/page_setup.h"
 #include "reports/printer_settings.h"
@@ -109,6 +110,35 @@ TEST_F(PageSetupIni, ProgramRecordLivesInThePrinterSection) {
   ProgramPageSetup = TPageSetup{};
   LoadChartSettings();  // the shell's start-up step
   EXPECT_TRUE(PageSetupEqual(ProgramPageSetup, Make(5, 6, 7, 8, 90, psShowTime)));
+}
+
+// The page setup written at exit is one of the exit's saves: a settings
+// file that cannot be written is told as the others are, and the record is
+// kept beside it, readable as the same section.
+TEST_F(PageSetupIni, AFailedSaveOfTheProgramRecordIsToldAndKeptBeside) {
+  InitLocaleModule();
+  ProgramPageSetup = Make(5, 6, 7, 8, 90, psShowTime);
+  const TSaveResult written = SaveChartSettings();
+  EXPECT_TRUE(written.Saved());
+  EXPECT_EQ(written.File, IniPath);
+
+  // A folder in the settings file's place refuses every write.
+  const std::string blocked = IniPath + ".dir";
+  CreateDirectoryA(blocked.c_str(), nullptr);
+  IniPath = blocked;
+  const TSaveResult refused = SaveChartSettings();
+  ASSERT_TRUE(refused.Failed());
+  EXPECT_EQ(refused.File, blocked);
+  ASSERT_FALSE(refused.KeptCopy.empty());
+  EXPECT_NE(FailedSavesText({refused}).find(refused.KeptCopy), std::string::npos);
+  TPageSetup kept, defaults;
+  PageSetupDefault(defaults, false);
+  PageSetupLoad(ShortStr(refused.KeptCopy), "Printer", kept, false, defaults);
+  EXPECT_TRUE(PageSetupEqual(kept, ProgramPageSetup)) << PageSetupDescribe(kept).View();
+
+  DeleteFileA(refused.KeptCopy.c_str());
+  RemoveDirectoryA(blocked.c_str());
+  IniPath = IniPath.substr(0, IniPath.size() - 4);
 }
 
 namespace {

@@ -74,6 +74,9 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
                            "Файл фиксации транзакций базы данных повреждён или чужой: удалите его, "
                            "когда с базой никто не работает.");
   }
+  // Left by a writer ended in its commit, before any table's journal
+  // named them: no rollback finds them to delete.
+  RemoveStaleSuperJournals(path);
   db.inserts.Clear();
   db.plainInserts.Clear();
   db.translations.Clear();

@@ -10,11 +10,14 @@
 // beside the journal being rolled back, and the journals it names beside
 // it; only then by the name as written.
 #include "outside/bde/engine/file_layer.h"
+#include "outside/bde/engine/paths.h"
 #include <sqlite3.h>
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bde {
 
@@ -241,7 +244,114 @@ const char* RegisterLayer() {
   return sqlite3_vfs_register(&s.layer, 0) == SQLITE_OK ? kLayerName : nullptr;
 }
 
+// ------------------------------------------------- stale super-journals ----
+
+// A file of the real layer, open for reading, closed with its holder.
+class RealFile {
+ public:
+  RealFile(const std::string& path, int flags) : memory_(new char[size_t(Layer().real->szOsFile)]()) {
+    sqlite3_vfs* real = Layer().real;
+    file_ = reinterpret_cast<sqlite3_file*>(memory_.get());
+    int outFlags = 0;
+    open_ = real->xOpen(real, path.c_str(), file_, flags | SQLITE_OPEN_READONLY, &outFlags) == SQLITE_OK;
+  }
+  ~RealFile() {
+    if (file_->pMethods) file_->pMethods->xClose(file_);
+  }
+  RealFile(const RealFile&) = delete;
+  RealFile& operator=(const RealFile&) = delete;
+  bool Open() const { return open_; }
+  sqlite3_file* File() const { return file_; }
+  // The whole file, when it is at most limit bytes and reads.
+  bool ReadAll(std::string& out, sqlite3_int64 limit) const {
+    sqlite3_int64 size = 0;
+    if (!open_ || file_->pMethods->xFileSize(file_, &size) != SQLITE_OK || size < 0 || size > limit) return false;
+    out.assign(size_t(size), '\0');
+    return size == 0 || file_->pMethods->xRead(file_, out.data(), int(size), 0) == SQLITE_OK;
+  }
+
+ private:
+  std::unique_ptr<char[]> memory_;
+  sqlite3_file* file_ = nullptr;
+  bool open_ = false;
+};
+
+constexpr sqlite3_int64 kLongestSuperJournal = 1 << 16;
+constexpr size_t kLongestNamedSuper = 4096;
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+std::string FileNameOf(const std::string& path) { return path.substr(FolderLength(path)); }
+
+// The name of the super-journal a table journal ends with (SQLite's form:
+// the name, its length and checksum as 4-byte numbers, the journal's magic);
+// empty when it names none. A journal whose header was never made whole
+// (its writer ended before its first sync) is never rolled back, so never
+// takes its super-journal away either: it names none.
+std::string SuperJournalNamedIn(const RealFile& journal) {
+  sqlite3_int64 size = 0;
+  if (!journal.Open() || journal.File()->pMethods->xFileSize(journal.File(), &size) != SQLITE_OK || size < 16)
+    return {};
+  unsigned char head[8], tail[16];
+  if (journal.File()->pMethods->xRead(journal.File(), head, 8, 0) != SQLITE_OK ||
+      memcmp(head, kJournalMagic, 8) != 0 ||
+      journal.File()->pMethods->xRead(journal.File(), tail, 16, size - 16) != SQLITE_OK ||
+      memcmp(tail + 8, kJournalMagic, 8) != 0)
+    return {};
+  const size_t length = (size_t(tail[0]) << 24) | (size_t(tail[1]) << 16) | (size_t(tail[2]) << 8) | tail[3];
+  if (length == 0 || length > kLongestNamedSuper || sqlite3_int64(length) > size - 16) return {};
+  std::string name(length, '\0');
+  if (journal.File()->pMethods->xRead(journal.File(), name.data(), int(length), size - 16 - sqlite3_int64(length)) !=
+      SQLITE_OK)
+    return {};
+  return name.substr(0, strnlen(name.c_str(), length));
+}
+
+// Whether a commit may still need the super-journal: a table journal it
+// lists names it, or a table it lists is held for a change.
+bool SuperJournalMayBeNeeded(const std::string& super, const std::string& folder) {
+  std::string listed;
+  if (!RealFile(super, SQLITE_OPEN_SUPER_JOURNAL).ReadAll(listed, kLongestSuperJournal)) return true;
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = std::min(listed.find('\0', at), listed.size());
+    const std::string journal = BesideOrAsWritten(listed.substr(at, end - at), folder);
+    at = end + 1;
+    if (journal.empty()) continue;
+    if (!EndsWith(journal, "-journal")) return true;
+    if (RealExists(journal) &&
+        _stricmp(FileNameOf(SuperJournalNamedIn(RealFile(journal, SQLITE_OPEN_MAIN_JOURNAL))).c_str(),
+                 FileNameOf(super).c_str()) == 0)
+      return true;
+    const std::string table = journal.substr(0, journal.size() - strlen("-journal"));
+    if (!RealExists(table)) continue;
+    const RealFile held(table, SQLITE_OPEN_MAIN_DB);
+    int reserved = 1;
+    if (!held.Open() || held.File()->pMethods->xCheckReservedLock(held.File(), &reserved) != SQLITE_OK || reserved)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void RemoveStaleSuperJournals(const std::string& commitFile) {
+  if (!EngineFileLayer()) return;
+  const std::string folder = commitFile.substr(0, FolderLength(commitFile));
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((commitFile + "-mj*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsSuperJournalName(found.cFileName))
+      names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  const std::string utf8Folder = Utf8Path(folder);
+  sqlite3_vfs* real = Layer().real;
+  for (const std::string& name : names) {
+    const std::string super = utf8Folder + name;
+    if (!SuperJournalMayBeNeeded(super, utf8Folder)) real->xDelete(real, super.c_str(), 0);
+  }
+}
 
 const char* EngineFileLayer() {
   static const char* const name = RegisterLayer();

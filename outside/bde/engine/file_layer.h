@@ -11,10 +11,20 @@
 // test can act while a write is half done.
 #pragma once
 
+#include <string>
+
 namespace bde {
 
 // The name to open connections with (nullptr: SQLite's default layer).
 const char* EngineFileLayer();
+
+// Deletes the super-journals of the commit file (its name, in the code
+// page's form) that no commit can need: a writer ended after writing one and
+// before naming it in any table's journal leaves one SQLite never finds.
+// One is kept while any table journal it lists names it (the rollback of
+// that journal deletes it) or any of those tables is held for a change
+// (a live commit's); also when it cannot be read whole.
+void RemoveStaleSuperJournals(const std::string& commitFile);
 
 // The exit code of a process the stop ended.
 inline constexpr unsigned kStoppedAtStepExitCode = 75;
