@@ -74,7 +74,9 @@ int32_t DateToDays(int y, int m, int d) {
   if (d > dim) return 0;
   int32_t yy = y - 1;
   int32_t days = yy * 365 + yy / 4 - yy / 100 + yy / 400;
-  for (int i = 1; i < m; ++i) days += mdays[i - 1] + (i == 2 && leap ? 1 : 0);
+  // days of the months before m (read for every date of every record)
+  static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  days += before[m - 1] + (m > 2 && leap ? 1 : 0);
   return days + d;
 }
 
@@ -107,9 +109,11 @@ std::string DaysToIso(int32_t days) {
   return text;
 }
 
-bool IsoToDays(const std::string& iso, int32_t& days) {
+bool IsoToDays(const std::string& iso, int32_t& days) { return IsoToDays(iso.data(), iso.size(), days); }
+
+bool IsoToDays(const char* iso, size_t size, int32_t& days) {
   // read on every date of every record: digits by hand, not sscanf
-  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
+  if (size != 10 || iso[4] != '-' || iso[7] != '-') return false;
   auto number = [&](size_t at, size_t len, int& v) {
     v = 0;
     for (size_t i = at; i < at + len; ++i) {
