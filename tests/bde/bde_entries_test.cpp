@@ -2,6 +2,7 @@
 // session settings, value encodings, table-file operations, record access
 // and locks.
 #include "tests/bde/bde_fixture.h"
+#include <cstdlib>
 
 using namespace bde_test;
 
@@ -69,6 +70,42 @@ TEST_F(EntriesTest, SessionSettingsAndNames) {
   char text[256] = {};
   ASSERT_EQ(e.BdeGetErrorString(BDE_KEYVIOL, text, sizeof text), BDE_OK);
   EXPECT_STRNE(text, "");
+}
+
+// A money value reads as the double its decimal text reads as (strtod), to
+// the last bit, whatever its digits and places. Among these values are some
+// whose quotient, on the x87, lands exactly half way between two doubles:
+// a read that rounds them twice fails here.
+TEST_F(EntriesTest, BcdValuesReadAsTheirDecimalTextReads) {
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] { seed = seed * 6364136223846793005ull + 1442695040888963407ull; return seed >> 11; };
+  int checked = 0;
+  for (int i = 0; i < 60000; ++i) {
+    const int places = static_cast<int>(next() % 23);
+    const int digits = 1 + static_cast<int>(next() % 16);  // up to 16 digits: below 2^53 and above
+    uint64_t limit = 1;
+    for (int k = 0; k < digits; ++k) limit *= 10;
+    const int64_t units = static_cast<int64_t>(next() % limit) * (i % 5 == 0 ? -1 : 1);
+    // the value's digits right-aligned in the nibbles of a 24-digit BCD
+    std::string text = std::to_string(units < 0 ? -units : units);
+    const int precision = 24;
+    uint8_t bcd[BDE_BCD_SIZE] = {precision, static_cast<uint8_t>(places | (units < 0 ? 0x80 : 0))};
+    for (size_t k = 0; k < text.size(); ++k) {
+      const int at = precision - static_cast<int>(text.size()) + static_cast<int>(k);
+      bcd[2 + at / 2] |= static_cast<uint8_t>((text[k] - '0') << (at % 2 == 0 ? 4 : 0));
+    }
+    if (places > 0) {
+      if (text.size() <= static_cast<size_t>(places)) text.insert(0, places + 1 - text.size(), '0');
+      text.insert(text.size() - places, ".");
+    }
+    if (units < 0) text.insert(0, "-");
+    double got = 0;
+    ASSERT_EQ(e.BdeBcdToFloat(bcd, &got), BDE_OK) << text;
+    const double want = strtod(text.c_str(), nullptr);
+    ASSERT_EQ(memcmp(&got, &want, sizeof got), 0) << text << " read " << got;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 60000);
 }
 
 TEST_F(EntriesTest, DatesAndTimesEncodeAndDecode) {

@@ -41,6 +41,7 @@ struct SingleByteTable {
   wchar_t toWide[256] = {};
   std::vector<uint8_t> fromWide = std::vector<uint8_t>(65536, 0);
   std::vector<bool> mapped = std::vector<bool>(65536, false);
+  bool asciiSame = false;  // bytes below 0x80 are their own characters both ways
 };
 
 const SingleByteTable* TableOf(int cp) {
@@ -69,6 +70,9 @@ const SingleByteTable* TableOf(int cp) {
       t->mapped[t->toWide[b]] = true;
     }
   }
+  t->asciiSame = true;
+  for (int b = 0; b < 0x80; ++b)
+    t->asciiSame = t->asciiSame && t->toWide[b] == b && t->mapped[b] && t->fromWide[b] == b;
   return (tables[cp] = std::move(t)).get();
 }
 
@@ -147,6 +151,12 @@ size_t FromUtf8Into(const char* utf8, size_t size, int codePage, char* out, size
   for (size_t i = 0; t && i < size;) {
     auto c = static_cast<uint8_t>(utf8[i]);
     uint32_t v;
+    if (c < 0x80 && t->asciiSame) {
+      if (n < room) out[n] = static_cast<char>(c);
+      ++n;
+      ++i;
+      continue;
+    }
     if (c < 0x80) {
       v = c;
       ++i;

@@ -16,7 +16,9 @@ namespace bde {
 
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+// No mutex on the connection: the engine is called from one thread only
+// (engine.h), and every column of every record read took and dropped it.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 // A commit file holds nothing: anything in it was not written by the engine.
 bool HoldsNothing(sqlite3* sql) {

@@ -201,17 +201,19 @@ uint16_t Cursor::ListWithFirstRecords() {
   {
     RowMutex lock(db->sql);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      aheadData.resize(aheadData.size() + size);  // as the rows come: most ranges are short
-      aheadHave.push_back(0);
+      // the buffer grows by doubling as the rows come (most ranges are
+      // short), zeroed as it grows: no resize or clearing for each row
+      const size_t end = (rows.size() + 1) * size;
+      if (end > aheadData.size()) aheadData.resize(std::min(std::max(end, 2 * aheadData.size()), aheadWindow * size));
       uint8_t* b = aheadData.data() + rows.size() * size;
-      memset(b, 0, size);
       for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
-      aheadHave[rows.size()] = 1;
       rows.push_back(sqlite3_column_int64(st, rowidColumn));
       if (rows.size() == aheadWindow) KeepAheadKey(st);
     }
   }
   sqlite3_reset(st);
+  aheadData.resize(rows.size() * size);
+  aheadHave.assign(rows.size(), 1);
   if (rc != SQLITE_DONE) { RowsChanged(); return FromSqlite(db->sql, rc); }
   aheadFrom = 0;
   aheadTo = rows.size();
@@ -428,8 +430,6 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
   // the row (RowMutex), so the value stays protected.
   sqlite3_value* val = sqlite3_column_value(st, col);
   uint8_t* v = buf + f.offset;
-  memset(v, 0, f.length);
-  buf[f.nullOffset] = 0;
   if (sqlite3_value_type(val) == SQLITE_NULL) return;
   buf[f.nullOffset] = 1;
   switch (f.type) {
@@ -443,7 +443,7 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
     case BDE_FLD_DATE: {
       int32_t days = 0;
       const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
-      if (!t || !IsoToDays(t, days)) { buf[f.nullOffset] = 0; break; }
+      if (!t || !IsoToDays(t, static_cast<size_t>(sqlite3_value_bytes(val)), days)) { buf[f.nullOffset] = 0; break; }
       memcpy(v, &days, 4);
       break;
     }

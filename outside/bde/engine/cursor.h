@@ -130,7 +130,8 @@ class ReadTransaction {
 
 // The connection's mutex held over the reading of a batch: the column values
 // the conversion into record buffers looks at stay protected, and the column
-// calls inside take it again without waiting.
+// calls inside take it again without waiting. (The engine's own connections
+// have no mutex, commit_file.cpp: then it costs nothing.)
 class RowMutex {
  public:
   explicit RowMutex(sqlite3* db) : m_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_); }

@@ -80,6 +80,7 @@ constexpr int32_t kLastDay = 3652059;            // 31 Dec 9999
 bool DaysToDate(int32_t days, int& year, int& month, int& day);
 std::string DaysToIso(int32_t days);              // "YYYY-MM-DD" (storage form)
 bool IsoToDays(const std::string& iso, int32_t& days);
+bool IsoToDays(const char* iso, size_t size, int32_t& days);
 bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd);
 bool BcdToDouble(const uint8_t* bcd, double& v);
 
@@ -255,7 +256,9 @@ uint16_t RefuseDbaseInTransaction(Database& db, const Table& t);
 // Storage column type of a field in SQLite (also the vtab's declaration).
 std::string StorageType(const FieldDef& f);
 
-// Value transfer between SQLite and a record buffer.
+// Value transfer between SQLite and a record buffer. ColumnToBuffer writes
+// into a record the caller has zeroed (every reader clears the whole record
+// once, not each field again).
 void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, uint8_t* buf);
 int BindFromBuffer(sqlite3_stmt* st, int param, const FieldDef& f, int codePage, const uint8_t* buf);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace bde {
@@ -74,7 +75,9 @@ int32_t DateToDays(int y, int m, int d) {
   if (d > dim) return 0;
   int32_t yy = y - 1;
   int32_t days = yy * 365 + yy / 4 - yy / 100 + yy / 400;
-  for (int i = 1; i < m; ++i) days += mdays[i - 1] + (i == 2 && leap ? 1 : 0);
+  // days of the months before m (read for every date of every record)
+  static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  days += before[m - 1] + (m > 2 && leap ? 1 : 0);
   return days + d;
 }
 
@@ -107,9 +110,11 @@ std::string DaysToIso(int32_t days) {
   return text;
 }
 
-bool IsoToDays(const std::string& iso, int32_t& days) {
+bool IsoToDays(const std::string& iso, int32_t& days) { return IsoToDays(iso.data(), iso.size(), days); }
+
+bool IsoToDays(const char* iso, size_t size, int32_t& days) {
   // read on every date of every record: digits by hand, not sscanf
-  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
+  if (size != 10 || iso[4] != '-' || iso[7] != '-') return false;
   auto number = [&](size_t at, size_t len, int& v) {
     v = 0;
     for (size_t i = at; i < at + len; ++i) {
@@ -245,7 +250,9 @@ bool BcdToDouble(const uint8_t* bcd, double& v) {
   if (places <= kExactPowers) {
     uint64_t whole = 0;
     bool exact = true;
-    for (int i = 0; i < precision && exact; ++i) {
+    int first = 0;  // leading zero bytes add nothing to the whole
+    while (first + 2 <= precision && bcd[2 + first / 2] == 0) first += 2;
+    for (int i = first; i < precision && exact; ++i) {
       uint8_t nib = (i % 2 == 0) ? bcd[2 + i / 2] >> 4 : bcd[2 + i / 2] & 0x0F;
       if (nib > 9) return false;
       whole = whole * 10 + nib;
@@ -254,16 +261,17 @@ bool BcdToDouble(const uint8_t* bcd, double& v) {
     if (exact) {
       // The x87 divides to 64 bits and rounds again to 53 on the store; the
       // two roundings differ from one only when the first lands exactly
-      // half way between two doubles: that case takes the long way.
+      // half way between two doubles, its 11 bits below a double's last
+      // being 100 0000 0000: that case takes the long way. (Read from the
+      // bits: every money value a program reads passes here.)
       long double q = static_cast<long double>(whole) / static_cast<long double>(kPowersOfTen[places]);
-      volatile double d = static_cast<double>(q);  // volatile: really rounded to a double
-      long double gap = q - static_cast<long double>(d);
-      bool halfway = false;
-      if (gap != 0) {
-        double beside = std::nextafter(static_cast<double>(d), gap > 0 ? HUGE_VAL : -HUGE_VAL);
-        halfway = gap * 2 == static_cast<long double>(beside) - static_cast<long double>(d);
-      }
+      static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
+                    "the x87 extended format: a 64-bit significand first");
+      uint64_t significand;
+      memcpy(&significand, &q, sizeof significand);
+      const bool halfway = (significand & 0x7FF) == 0x400;
       if (!halfway) {
+        volatile double d = static_cast<double>(q);  // volatile: really rounded to a double
         v = d;
         if (bcd[1] & 0x80) v = -v;
         return true;
