@@ -74,36 +74,96 @@ constexpr TGeneralRow kGeneralToolbar[] = {
     {65312, "PREVIEW", 13211},
 };
 
-// A pale grey copy of a picture for its disabled button, magenta kept as
+constexpr COLORREF kToolbarTransparent = RGB(255, 0, 255);
+
+// The pale grey of a pixel of a disabled button's picture, magenta kept as
 // the transparent colour. The control's own disabled look shades every
 // opaque pixel alike, which turns a picture on a filled square into a grey
 // square; this copy keeps the drawing readable.
-HBITMAP PaleGreyCopy(HBITMAP picture, int size) {
+void MakePaleGrey(RGBQUAD& pixel) {
+  if (pixel.rgbRed == 255 && pixel.rgbGreen == 0 && pixel.rgbBlue == 255) return;
+  // Brightness 0..255 mapped onto 96..255: white stays white, the drawing
+  // turns a middle grey.
+  const int brightness = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100;
+  const BYTE light = BYTE(96 + brightness * 159 / 255);
+  pixel.rgbRed = pixel.rgbGreen = pixel.rgbBlue = light;
+}
+
+BITMAPINFO TopDownPixelsInfo(int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  std::vector<RGBQUAD> pixels(size_t(size) * size);
-  HDC screen = GetDC(nullptr);
-  const bool read = GetDIBits(screen, picture, 0, UINT(size), pixels.data(), &info, DIB_RGB_COLORS) == size;
-  HBITMAP grey = nullptr;
-  if (read) {
-    for (RGBQUAD& pixel : pixels) {
-      if (pixel.rgbRed == 255 && pixel.rgbGreen == 0 && pixel.rgbBlue == 255) continue;
-      // Brightness 0..255 mapped onto 96..255: white stays white, the
-      // drawing turns a middle grey.
-      const int brightness = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100;
-      const BYTE light = BYTE(96 + brightness * 159 / 255);
-      pixel.rgbRed = pixel.rgbGreen = pixel.rgbBlue = light;
-    }
-    grey = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, pixels.data(), &info, DIB_RGB_COLORS);
-  }
-  ReleaseDC(nullptr, screen);
-  return grey;
+  return info;
 }
+
+// The toolbar's pictures side by side in one strip per image list: each
+// list takes the whole strip in one call, where a picture at a time cost
+// a masking, a grey copy and a growth of each list per button (about
+// 100 ms of every start under Wine).
+class TToolbarStrips {
+ public:
+  TToolbarStrips(HIMAGELIST images, HIMAGELIST greyed, int size)
+      : Images(images), Greyed(greyed), Size(size), Screen(GetDC(nullptr)) {}
+  ~TToolbarStrips() { ReleaseDC(nullptr, Screen); }
+
+  // Adds a picture; index gets its place in the lists (-1 when it could
+  // not be added) at the latest when the strip it went into is added.
+  void Add(HBITMAP picture, int& index) {
+    const size_t block = size_t(Size) * size_t(Size);
+    Pending.resize(Pending.size() + block);
+    BITMAPINFO info = TopDownPixelsInfo(Size, Size);
+    if (GetDIBits(Screen, picture, 0, UINT(Size), Pending.data() + Pending.size() - block, &info, DIB_RGB_COLORS) ==
+        Size) {
+      PendingIndexes.push_back(&index);
+      return;
+    }
+    // Pixels that cannot be read: the picture goes in as it is, greyed too.
+    Pending.resize(Pending.size() - block);
+    Flush();
+    index = ImageList_AddMasked(Images, picture, kToolbarTransparent);
+    ImageList_AddMasked(Greyed, picture, kToolbarTransparent);
+  }
+
+  // Adds the pictures gathered so far to both lists.
+  void Flush() {
+    const int count = int(PendingIndexes.size());
+    if (count == 0) return;
+    const int width = Size * count;
+    // Each picture's rows side by side.
+    std::vector<RGBQUAD> strip(Pending.size());
+    for (int picture = 0; picture < count; ++picture)
+      for (int y = 0; y < Size; ++y)
+        std::copy_n(Pending.begin() + (ptrdiff_t(picture) * Size + y) * Size, Size,
+                    strip.begin() + ptrdiff_t(y) * width + ptrdiff_t(picture) * Size);
+    const int first = AddStrip(Images, strip, width);
+    for (RGBQUAD& pixel : strip) MakePaleGrey(pixel);
+    AddStrip(Greyed, strip, width);
+    for (int picture = 0; picture < count; ++picture) *PendingIndexes[size_t(picture)] = first < 0 ? -1 : first + picture;
+    Pending.clear();
+    PendingIndexes.clear();
+  }
+
+ private:
+  int AddStrip(HIMAGELIST list, const std::vector<RGBQUAD>& strip, int width) {
+    BITMAPINFO info = TopDownPixelsInfo(width, Size);
+    HBITMAP bitmap = CreateDIBitmap(Screen, &info.bmiHeader, CBM_INIT, strip.data(), &info, DIB_RGB_COLORS);
+    if (!bitmap) return -1;
+    const int first = ImageList_AddMasked(list, bitmap, kToolbarTransparent);
+    DeleteObject(bitmap);
+    return first;
+  }
+
+  HIMAGELIST Images;
+  HIMAGELIST Greyed;
+  int Size;
+  HDC Screen;
+  std::vector<RGBQUAD> Pending;
+  std::vector<int*> PendingIndexes;
+};
 
 const TGeneralRow* GeneralRow(uint16_t command) {
   for (const TGeneralRow& row : kGeneralToolbar)
@@ -398,41 +458,39 @@ bool TToolbar::Create() {
   SendMessageA(Window, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageA(Window, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
   SendMessageA(Window, TB_SETMAXTEXTROWS, 1, 0);
-  Images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 0, 4);
-  DisabledImages = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 0, 4);
+  const auto pictures = int(std::count_if(Items.begin(), Items.end(), [](const Item& item) { return item.Command; }));
+  Images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, pictures, 4);
+  DisabledImages = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, pictures, 4);
   std::vector<TBBUTTON> buttons;
-  for (const Item& item : Items) {
-    TBBUTTON button{};
-    if (item.Command == 0) {
-      button.fsStyle = BTNS_SEP;
+  buttons.reserve(Items.size());  // the strips keep pointers to the buttons' picture indexes
+  {
+    TToolbarStrips strips(Images, DisabledImages, size);
+    for (const Item& item : Items) {
+      TBBUTTON button{};
+      if (item.Command == 0) {
+        button.fsStyle = BTNS_SEP;
+        buttons.push_back(button);
+        continue;
+      }
+      HBITMAP bitmap = item.Picture ? item.Picture
+                                    : static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(),
+                                                                      IMAGE_BITMAP, 0, 0, 0));
+      if (!bitmap) continue;  // a missing picture leaves its button out
+      HBITMAP scaled = nullptr;
+      if (size != 20 || item.Picture) scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
       buttons.push_back(button);
-      continue;
+      TBBUTTON& added = buttons.back();
+      strips.Add(scaled ? scaled : bitmap, added.iBitmap);
+      if (scaled) DeleteObject(scaled);
+      DeleteObject(bitmap);
+      added.idCommand = item.Command;
+      added.fsState = TBSTATE_ENABLED;
+      added.fsStyle = BTNS_BUTTON;
+      added.iString = -1;
+      if ((Style & kToolbarTextLabels) && !item.Text.empty())
+        added.iString = SendMessageA(Window, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>((item.Text + '\0').c_str()));
     }
-    HBITMAP bitmap = item.Picture ? item.Picture
-                                  : static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(),
-                                                                    IMAGE_BITMAP, 0, 0, 0));
-    if (!bitmap) continue;  // a missing picture leaves its button out
-    int index = -1;
-    HBITMAP scaled = nullptr;
-    if (size != 20 || item.Picture) scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
-    HBITMAP shown = scaled ? scaled : bitmap;
-    index = ImageList_AddMasked(Images, shown, RGB(255, 0, 255));
-    if (HBITMAP grey = PaleGreyCopy(shown, size)) {
-      ImageList_AddMasked(DisabledImages, grey, RGB(255, 0, 255));
-      DeleteObject(grey);
-    } else {
-      ImageList_AddMasked(DisabledImages, shown, RGB(255, 0, 255));
-    }
-    if (scaled) DeleteObject(scaled);
-    DeleteObject(bitmap);
-    button.iBitmap = index;
-    button.idCommand = item.Command;
-    button.fsState = TBSTATE_ENABLED;
-    button.fsStyle = BTNS_BUTTON;
-    button.iString = -1;
-    if ((Style & kToolbarTextLabels) && !item.Text.empty())
-      button.iString = SendMessageA(Window, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>((item.Text + '\0').c_str()));
-    buttons.push_back(button);
+    strips.Flush();
   }
   SendMessageA(Window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(Images));
   SendMessageA(Window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(DisabledImages));

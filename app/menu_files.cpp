@@ -401,18 +401,18 @@ std::string MenuGroupSection(int group) {
 
 void TMenuLayout::LoadGroups() {
   Groups.clear();
-  ShortStr file = MenuFilePath("LVMENU.INI");
+  const TIniFileReader file(MenuFilePath("LVMENU.INI"));
   for (int group = 0; group < kMenuGroupCount; ++group) {
     ShortStr section(MenuGroupSection(group));
     TMenuGroup record;
     record.Group = uint8_t(group);
-    record.Visible = IniReadBool(file, section, "Visible", true);
-    record.Caption = IniReadString(file, section, "Text", "").Str();
+    record.Visible = file.ReadBool(section, "Visible", true);
+    record.Caption = file.ReadString(section, "Text", "").Str();
     if (group >= kFirstCustomGroup) {
-      record.EditorCaption = IniReadString(file, section, "EditorText", "").Str();
+      record.EditorCaption = file.ReadString(section, "EditorText", "").Str();
       if (record.EditorCaption.empty()) record.EditorCaption = record.Caption;
-      record.File = IniReadString(file, section, "File", "").Str();
-      record.Position = IniReadString(file, section, "Pos", "").Str();
+      record.File = file.ReadString(section, "File", "").Str();
+      record.Position = file.ReadString(section, "Pos", "").Str();
       if (record.Visible && !record.Caption.empty() && !record.File.empty())
         RegisterCustomMenu(group - kFirstCustomGroup, record.Caption, record.EditorCaption, record.File);
     }

@@ -48,18 +48,19 @@ HBITMAP LoadToolbarBitmapFile(const std::string& name) {
 
 void LoadToolbarDefinitions(std::vector<TToolbarButtonDef>& defs) {
   defs.clear();
-  ShortStr file;
-  UiConfigFilePath("LVTBAR.INI", file);
+  ShortStr path;
+  UiConfigFilePath("LVTBAR.INI", path);
+  const TIniFileReader file(path);
   for (int n = 0; n < kToolbarDefinitionCount; ++n) {
     ShortStr section("Button");
     section.Append(std::to_string(n));
     TToolbarButtonDef def;
-    def.Visible = IniReadBool(file, section, "Visible", true);
-    def.Type = IniReadString(file, section, "Type", "").Str();
-    def.Command = IniReadString(file, section, "Command", "").Str();
-    def.BitmapFile = IniReadString(file, section, "BmpFile", "").Str();
-    def.ShortText = IniReadString(file, section, "ShortText", "").Str();
-    def.Tooltip = IniReadString(file, section, "Tooltip", "").Str();
+    def.Visible = file.ReadBool(section, "Visible", true);
+    def.Type = file.ReadString(section, "Type", "").Str();
+    def.Command = file.ReadString(section, "Command", "").Str();
+    def.BitmapFile = file.ReadString(section, "BmpFile", "").Str();
+    def.ShortText = file.ReadString(section, "ShortText", "").Str();
+    def.Tooltip = file.ReadString(section, "Tooltip", "").Str();
     defs.push_back(std::move(def));
   }
 }

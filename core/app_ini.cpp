@@ -101,6 +101,35 @@ int IniWriteBool(const ShortStr& file, const ShortStr& section, const ShortStr& 
     return IniWriteString(file, section, key, value ? "ON" : "OFF");
 }
 
+TIniFileReader::TIniFileReader(const ShortStr& file) : File(file)
+{
+    const IniArgs a(file, ShortStr());
+    // A bare name is looked for in the Windows folder, WIN.INI is the
+    // Windows profile: those are always read.
+    if (a.windowsProfile || a.file.find_first_of("\\/:") == std::string::npos)
+        return;
+    if (GetFileAttributesA(a.file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    const DWORD error = GetLastError();
+    Absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+ShortStr TIniFileReader::ReadString(const ShortStr& section, const ShortStr& key, const ShortStr& defaultValue) const
+{
+    if (!Absent)
+        return IniReadString(File, section, key, defaultValue);
+    // Windows answers the default without its trailing blanks.
+    std::string_view value = defaultValue.View();
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+    return ShortStr(value);
+}
+
+bool TIniFileReader::ReadBool(const ShortStr& section, const ShortStr& key, bool defaultValue) const
+{
+    return IsIniFlagTrue(ReadString(section, key, defaultValue ? "ON" : "OFF").View());
+}
+
 int IniEraseSection(const ShortStr& file, const ShortStr& section)
 {
     const IniArgs a(file, section);

@@ -29,6 +29,22 @@ int IniDeleteKey(const ShortStr& file, const ShortStr& section, const ShortStr& 
 // Section names compared case-insensitively (code page 1251).
 bool IniSectionExists(const ShortStr& file, const ShortStr& section);
 
+// Reads of one file for a pass over many of its keys: the file is looked
+// for once, and where it is plainly not there (a full path with nothing at
+// it) every read answers its default as Windows would, without a file open
+// per read. Make one for each pass, so that a file written meanwhile is
+// read by the next.
+class TIniFileReader {
+ public:
+  explicit TIniFileReader(const ShortStr& file);
+  ShortStr ReadString(const ShortStr& section, const ShortStr& key, const ShortStr& defaultValue) const;
+  bool ReadBool(const ShortStr& section, const ShortStr& key, bool defaultValue) const;
+
+ private:
+  ShortStr File;
+  bool Absent = false;
+};
+
 // True for "ON" (blanks around and case ignored) or a value starting with
 // "1", "T", "Y" or the Cyrillic capital De, in either case.
 bool IsIniFlagTrue(std::string_view value) noexcept;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accounting/program_tables.h"
+#include "app/accounting_app.h"
 #include "app/application_services.h"
 #include "app/guide.h"
 #include "app/legal_reference.h"
@@ -30,6 +31,7 @@
 #include "tests/app/running_program.h"
 #include "ui/doc_window.h"
 #include "ui/mdi_windows.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -594,4 +596,64 @@ TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
     EXPECT_EQ(std::string(text), LoadResString(hint->second).Str()) << command;
   }
   EXPECT_GE(buttons, 21);
+}
+
+namespace {
+
+// A picture of the program's resources, row by row as drawn.
+std::vector<COLORREF> ResourcePicturePixels(const std::string& name) {
+  auto bitmap = static_cast<HBITMAP>(LoadImageA(ProgramInstance(), name.c_str(), IMAGE_BITMAP, 0, 0, 0));
+  std::vector<COLORREF> pixels;
+  if (!bitmap) return pixels;
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+// The disabled look of a picture's pixel: its brightness as a pale grey,
+// the transparent magenta kept.
+COLORREF PaleGreyOf(COLORREF pixel) {
+  if (pixel == kPictureGround) return pixel;
+  const int brightness = (GetRValue(pixel) * 30 + GetGValue(pixel) * 59 + GetBValue(pixel) * 11) / 100;
+  const auto light = BYTE(96 + brightness * 159 / 255);
+  return RGB(light, light, light);
+}
+
+}  // namespace
+
+// Each built-in button shows exactly its picture of the resources, masked by
+// magenta, and when disabled exactly the pale grey of it.
+TEST_F(MainMenuItems, EveryBuiltInButtonShowsItsResourcePictureAndItsPaleGreyExactly) {
+  HWND toolbar = Main()->Toolbar->Handle();
+  ASSERT_NE(toolbar, nullptr);
+  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+  auto greyed = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETDISABLEDIMAGELIST, 0, 0));
+  ASSERT_NE(images, nullptr);
+  ASSERT_NE(greyed, nullptr);
+  int compared = 0;
+  for (int i = 0; i < int(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0)); ++i) {
+    TBBUTTON button{};
+    ASSERT_TRUE(SendMessageA(toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button)));
+    if (button.fsStyle & BTNS_SEP) continue;
+    const auto command = uint16_t(button.idCommand);
+    const std::string name = ToolbarBitmapName(command);
+    if (name.empty()) continue;
+    const std::vector<COLORREF> picture = ResourcePicturePixels(name);
+    ASSERT_EQ(picture.size(), 400u) << command << " " << name;
+    std::vector<COLORREF> grey(picture.size());
+    std::transform(picture.begin(), picture.end(), grey.begin(), PaleGreyOf);
+    EXPECT_EQ(PicturePixels(images, button.iBitmap), picture) << command << " " << name;
+    EXPECT_EQ(PicturePixels(greyed, button.iBitmap), grey) << command << " " << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 21);
 }

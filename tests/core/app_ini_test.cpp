@@ -82,6 +82,46 @@ TEST_F(IniFileTest, IntegersAndFlags)
     EXPECT_TRUE(IniReadBool(file, "Net", "Flag", false));
 }
 
+// A reader made for a pass answers what the single reads answer: the file's
+// values where it is there, the defaults (as Windows gives them, trailing
+// blanks cut) where it is not; a file written after one pass is read by
+// the next reader.
+TEST_F(IniFileTest, AReaderForAPassAnswersAsTheSingleReads)
+{
+    DeleteFileA(file.c_str());
+    const std::string inMissingFolder = file + ".folder\\LVMENU.INI";
+    struct Read {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+    };
+    const Read reads[] = {{"Edit", "Text", ""},      {"Edit", "Visible", "ON"}, {"Custom0", "File", "a.mnu"},
+                          {"Custom0", "Pos", "END  "}, {"Button3", "Tooltip", "  x "}, {"Edit", "Visible", "OFF"}};
+    auto sameAsSingleReads = [&](const std::string& name) {
+        const TIniFileReader reader(name);
+        for (const Read& read : reads) {
+            EXPECT_EQ(reader.ReadString(read.section, read.key, read.defaultValue),
+                      IniReadString(name, read.section, read.key, read.defaultValue))
+                << name << " [" << read.section << "] " << read.key;
+            for (bool defaultValue : {false, true})
+                EXPECT_EQ(reader.ReadBool(read.section, read.key, defaultValue),
+                          IniReadBool(name, read.section, read.key, defaultValue))
+                    << name << " [" << read.section << "] " << read.key;
+        }
+    };
+    sameAsSingleReads(file);
+    sameAsSingleReads(inMissingFolder);
+    const TIniFileReader beforeWritten(file);
+    ASSERT_NE(IniWriteString(file, "Edit", "Text", "~Correct"), 0);
+    ASSERT_NE(IniWriteString(file, "Edit", "Visible", "OFF"), 0);
+    ASSERT_NE(IniWriteString(file, "Custom0", "Pos", "BEGIN"), 0);
+    sameAsSingleReads(file);
+    EXPECT_EQ(TIniFileReader(file).ReadString("Edit", "Text", ""), "~Correct");
+    EXPECT_FALSE(TIniFileReader(file).ReadBool("Edit", "Visible", true));
+    // A reader answers for the moment it was made.
+    EXPECT_EQ(beforeWritten.ReadString("Edit", "Text", ""), "");
+}
+
 TEST(IniFlagRule, ValuesThatReadTrue)
 {
     struct Case { const char* utf8; bool expected; };
