@@ -46,10 +46,14 @@ TTransactionLock LockTransactionAsStored(std::unique_ptr<TTransactionRecord>& tr
     return changed ? TTransactionLock::Refreshed : TTransactionLock::AsRead;
 }
 
-bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode)
+bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode,
+                           bool* refreshed)
 {
     ShortStr holder;
-    switch (LockTransactionAsStored(transaction, &holder, 63)) {
+    const TTransactionLock lock = LockTransactionAsStored(transaction, &holder, 63);
+    if (refreshed)
+        *refreshed = lock == TTransactionLock::Refreshed;
+    switch (lock) {
     case TTransactionLock::Refused:
         if (mode == 0)
             WarnRecordLockedView(owner, holder);
@@ -65,4 +69,15 @@ bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRo
         return true;
     }
     return false;
+}
+
+void SwapTransactionEdits(TTransactionRecord& row, TTransactionRecord& edits)
+{
+    std::swap(row.Date, edits.Date);
+    std::swap(row.Comment, edits.Comment);
+    std::swap(row.Document, edits.Document);
+    std::swap(row.DocumentOverflow, edits.DocumentOverflow);
+    std::swap(row.WorkPlace, edits.WorkPlace);
+    std::swap(row.Postings, edits.Postings);
+    std::swap(row.PostingsChanged, edits.PostingsChanged);
 }

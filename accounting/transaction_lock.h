@@ -27,9 +27,15 @@ TTransactionLock LockTransactionAsStored(std::unique_ptr<TTransactionRecord>& tr
                                          int holderLength);
 
 // The same for a window: a refusal warned as LockRecordOrWarn does (mode 0
-// "view only", 1 "cannot edit"), a refreshed copy told (text 16034). True
-// when locked.
-bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode);
+// "view only", 1 "cannot edit"), a refreshed copy told (text 16034) and
+// reported through refreshed. True when locked.
+bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode,
+                           bool* refreshed = nullptr);
+
+// Swaps what an edit made on a copy writes (head and postings) between the
+// copy and the row: the copy's changes go onto the row read under the lock,
+// and a second swap takes them off again.
+void SwapTransactionEdits(TTransactionRecord& row, TTransactionRecord& edits);
 
 // Whether two reads of a transaction differ in anything an edit writes
 // (its place within the date aside: the journal keeps that itself).

@@ -20,8 +20,9 @@ TWindowBase* OwnerWindow(TRootObject* owner) { return dynamic_cast<TWindowBase*>
 
 void BindScriptObjectServices()
 {
-    AccountingObjectHost.EditTransaction = [](TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction) {
-        return EditTransactionRecord(OwnerWindow(owner), transaction);
+    AccountingObjectHost.EditTransaction = [](TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction,
+                                              TTransactionRecord* edits, bool* changedElsewhere) {
+        return EditTransactionRecord(OwnerWindow(owner), transaction, edits, changedElsewhere);
     };
     AccountingObjectHost.EditPosting = [](TRootObject* owner, TPostingRecord& posting) {
         return EditPostingRecord(OwnerWindow(owner), posting);

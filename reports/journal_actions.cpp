@@ -65,14 +65,16 @@ void RefuseClosed(TRootObject* owner, DayNumber date, DayNumber closed, std::uin
 
 }  // namespace
 
-bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction)
+bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction, bool* refreshed)
 {
+    if (refreshed)
+        *refreshed = false;
     const auto editable = [&] {
         DayNumber closed = 0;
         return JournalWorkPlaceWritable(transaction->WorkPlace) &&
                !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
     };
-    if (!editable() || !LockTransactionOrWarn(transaction, owner, 0))
+    if (!editable() || !LockTransactionOrWarn(transaction, owner, 0, refreshed))
         return true;
     if (editable())
         return false;

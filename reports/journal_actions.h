@@ -40,7 +40,8 @@ DayNumber NewTransactionDate();
 // not the user's, it lies before the closed period, or it does not lock.
 // Otherwise it is locked and replaced by the row as read under the lock,
 // on which the checks are made again; refused then, it is let go.
-bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction);
+bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction,
+                               bool* refreshed = nullptr);
 
 // Posts the journal-changed notice (50004) to the main window.
 void NotifyJournalChanged();

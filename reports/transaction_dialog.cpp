@@ -396,15 +396,25 @@ TDialogSaveOutcome EditTransactionInDialog(TWindowBase* parent, std::unique_ptr<
     return outcome;
 }
 
-bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction)
+bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction,
+                           TTransactionRecord* edits, bool* changedElsewhere)
 {
+    if (changedElsewhere)
+        *changedElsewhere = false;
     if (!transaction)
         return false;
     const bool isNew = transaction->Id == kNewRecordId;
     // A stored transaction opens as in the journal: only shown when it does
     // not lock, its work place is not the user's or it lies before the closed
-    // period; otherwise edited under its lock, as read under it.
-    const bool readOnly = !isNew && StoredTransactionReadOnly(parent, transaction);
+    // period; otherwise edited under its lock, as read under it. The lock
+    // compares with the row as the holder read it, not with its changes.
+    bool refreshed = false;
+    const bool readOnly = !isNew && StoredTransactionReadOnly(parent, transaction, &refreshed);
+    if (changedElsewhere)
+        *changedElsewhere = refreshed;
+    const bool swapped = edits && !isNew && !refreshed;
+    if (swapped)
+        SwapTransactionEdits(*transaction, *edits);
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), readOnly, false,
@@ -423,6 +433,9 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
     dialog->Locked = false;
     const bool ok = result == IDOK && !readOnly;
     DisposeObject(dialog);
+    // Not written: the row goes back to how it was read.
+    if (swapped && !ok && transaction)
+        SwapTransactionEdits(*transaction, *edits);
     return ok;
 }
 

@@ -139,6 +139,11 @@ TDialogSaveOutcome EditTransactionInDialog(TWindowBase* parent, std::unique_ptr<
 // Opens the dialog on a transaction held elsewhere (a script object's):
 // stored ones under their lock, new ones appended by OK. True on OK; the
 // record comes back as the dialog left it.
-bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction);
+// With edits a stored transaction is the row as its holder read it, and
+// edits the holder's changes since: they go onto the row read under the
+// lock unless another work place changed it meanwhile (then told, shown as
+// stored, and changedElsewhere set); without OK they come off again.
+bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction,
+                           TTransactionRecord* edits = nullptr, bool* changedElsewhere = nullptr);
 // Called with every transaction dialog once it is set up (tests).
 extern std::function<void(TDialog&)> TransactionDialogShownHook;

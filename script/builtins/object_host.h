@@ -18,8 +18,12 @@ struct TAccountingObjectHost {
     // The transaction dialog over the record, owned by the run's owner; on
     // OK the dialog has written the transaction and the record holds what
     // was written. The dialog holds the record for its time and hands it
-    // back (none when the dialog could not be made).
-    bool (*EditTransaction)(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction) = nullptr;
+    // back (none when the dialog could not be made). A stored transaction
+    // is the row as read, edits the script's values: they go onto the row
+    // read under the lock, or are dropped when another work place changed
+    // it since (changedElsewhere set, the record then the stored row).
+    bool (*EditTransaction)(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction,
+                            TTransactionRecord* edits, bool* changedElsewhere) = nullptr;
     // The posting dialog over the record; on OK the record holds the edit.
     bool (*EditPosting)(TRootObject* owner, TPostingRecord& posting) = nullptr;
     // The program's posting filter; nullptr without one.

@@ -205,11 +205,22 @@ bool CommentLine(TObjectVariable* object, TScriptContext*, void*, TTypedValue* r
 bool Edit(TObjectVariable* object, TScriptContext* run, void*, TTypedValue* result)
 {
     TTransactionObject* t = AsTransaction(object);
-    if (t == nullptr || !t->CopyToRecord(run))
+    if (t == nullptr)
         return false;
+    // A stored transaction stays as the script read it, the base its lock
+    // compares with; the script's values go beside it, onto the row read
+    // under the lock.
+    const bool stored = t->Record && t->Record->Id != kNewRecordId;
+    TTransactionRecord edits;
+    if (stored ? !t->CopyInto(run, edits) : !t->CopyToRecord(run))
+        return false;
+    bool changedElsewhere = false;
     const bool ok = AccountingObjectHost.EditTransaction != nullptr &&
-                    AccountingObjectHost.EditTransaction(GetRunOwnerRecord(run), t->Record);
-    if (ok && t->Record && !t->FillFromRecord(*t->Record))
+                    AccountingObjectHost.EditTransaction(GetRunOwnerRecord(run), t->Record,
+                                                         stored ? &edits : nullptr, &changedElsewhere);
+    // Changed elsewhere, the script's values were dropped: the object
+    // takes the row, so that no later store writes the stale ones over it.
+    if ((ok || changedElsewhere) && t->Record && !t->FillFromRecord(*t->Record))
         return false;
     return MethodAnswersLogical(result, ok);
 }
@@ -372,32 +383,35 @@ bool TTransactionObject::FillFromRecord(const TTransactionRecord& record)
 
 bool TTransactionObject::CopyToRecord(TScriptContext* run)
 {
-    const DayNumber date = PropertyDate(this, NameDate);
-    if (Record) {
-        Record->Date = date;
-    } else {
-        Record.reset(new (std::nothrow) TTransactionRecord(date));
+    if (!Record) {
+        Record.reset(new (std::nothrow) TTransactionRecord(PropertyDate(this, NameDate)));
         if (!Record) {
             ReportMessageNoModule(LoadResString(TextTransactionNotMade));
             return false;
         }
     }
+    return CopyInto(run, *Record);
+}
+
+bool TTransactionObject::CopyInto(TScriptContext* run, TTransactionRecord& into)
+{
+    into.Date = PropertyDate(this, NameDate);
     const long double workPlace = std::nearbyint(PropertyNumber(this, NameWorkPlace));
     if (!(workPlace >= 1 && workPlace <= 255)) {
         ReportByteRangeError(run);
         return false;
     }
-    Record->Comment = PropertyText(this, NameComment).Str();
-    TransactionSetDocument(*Record, PropertyText(this, NameDocument).View());
-    Record->WorkPlace = std::uint8_t(workPlace);
-    Record->Postings.clear();
+    into.Comment = PropertyText(this, NameComment).Str();
+    TransactionSetDocument(into, PropertyText(this, NameDocument).View());
+    into.WorkPlace = std::uint8_t(workPlace);
+    into.Postings.clear();
     for (TObjectVariable* posting : Postings) {
         std::unique_ptr<TPostingRecord> record = PostingToRecord(posting, run);
         if (!record)
             return false;
-        Record->Postings.push_back(std::move(record));
+        into.Postings.push_back(std::move(record));
     }
-    Record->PostingsChanged = true;
+    into.PostingsChanged = true;
     return true;
 }
 

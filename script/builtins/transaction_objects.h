@@ -33,6 +33,8 @@ public:
     // The object into its record (made when there is none); false after
     // the message when a posting or the work place is refused.
     bool CopyToRecord(TScriptContext* run);
+    // The same into the record given.
+    bool CopyInto(TScriptContext* run, TTransactionRecord& into);
 };
 
 // The posting record of a posting object: accounts expanded and checked

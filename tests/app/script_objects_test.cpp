@@ -136,6 +136,71 @@ TEST_F(ScriptObjects, StoringAReadTransactionTakesItsLockAndKeepsAnotherWorkPlac
   EXPECT_EQ(Saved(date)[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1000}}));
 }
 
+// The dialog on a transaction the script read and changed locks it as the
+// script read it: unchanged elsewhere, it opens with the script's change
+// and no notice, OK stores it, a cancel leaves it the script's to store;
+// changed by another work place since the reading, that is told (16034)
+// and the dialog opens on the stored row, nothing of the script's stale
+// copy written; the object takes the row.
+TEST_F(ScriptObjects, TheDialogOnAReadTransactionKeepsTheScriptsChangeUnlessChangedElsewhere) {
+  AddTransaction({{"50", "60"}});
+  const DayNumber date = EncodeDayNumber(10, 2, 2025);
+  std::vector<std::int32_t> numbers;
+  ASSERT_TRUE(TransactionNumbersOfDate(*journal_, date, numbers));
+  ASSERT_EQ(numbers.size(), 1u);
+  std::string shownComment;
+  bool okPressed = false, cancel = false;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    shownComment = static_cast<TTransactionDialogLink&>(dialog).Transaction->Comment;
+    if (cancel)
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    else
+      okPressed = PressOkThenCancel(dialog);
+  };
+  const std::vector<std::string> edit = {"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "t.НАИМЕНОВАНИЕ = \"script\"",
+                                         "ok = t.РЕДАКТИРОВАТЬ"};
+  const std::string yes = Text(TextLogicalTrue);
+  Boxes.clear();
+  EXPECT_EQ(Out(edit, {"ok", "t.НАИМЕНОВАНИЕ"}), (std::vector<std::string>{yes, "script"}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_TRUE(okPressed);
+  EXPECT_EQ(shownComment, "script");
+  ASSERT_EQ(Saved(date).size(), 1u);
+  EXPECT_EQ(Saved(date)[0].Comment, "script");
+  EXPECT_EQ(Saved(date)[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1000}}));
+
+  // Cancelled, the change stays the script's own: stored after, it is no
+  // change made elsewhere.
+  cancel = true;
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "t.НАИМЕНОВАНИЕ = \"kept\"", "ok = t.РЕДАКТИРОВАТЬ",
+                 "t.ЗАПИСАТЬ"},
+                {"ok"}),
+            std::vector<std::string>{Text(TextLogicalFalse)});
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_EQ(shownComment, "kept");
+  EXPECT_EQ(Saved(date)[0].Comment, "kept");
+  cancel = false;
+
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder_ + "\\DATA", "PEER", TempFolder("lv_script_edit_peer")), "0 ready");
+  Boxes.clear();
+  {
+    const edit_before_lock::TEditBeforeLock elsewhere(peer, "edit " + std::to_string(numbers[0]) + " elsewhere");
+    EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "t.НАИМЕНОВАНИЕ = \"stale\"", "ok = t.РЕДАКТИРОВАТЬ"},
+                  {"ok", "t.НАИМЕНОВАНИЕ"}),
+              (std::vector<std::string>{Text(TextLogicalFalse), "elsewhere"}));
+    EXPECT_EQ(elsewhere.Answer(), "0 asread");
+  }
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], Text(16034));
+  // Shown as stored, nothing changed: there is nothing for OK to write.
+  EXPECT_FALSE(okPressed);
+  EXPECT_EQ(shownComment, "elsewhere");
+  ASSERT_EQ(Saved(date).size(), 1u);
+  EXPECT_EQ(Saved(date)[0].Comment, "elsewhere");
+  EXPECT_EQ(Saved(date)[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1000}}));
+}
+
 TEST_F(ScriptObjects, TransactionObjectsRefuseBadPositionsAndWorkPlaces) {
   AddTransaction({{"50", "60"}});
   const std::vector<std::string> head = {"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ЧИТАТЬ(1)"};
