@@ -164,6 +164,16 @@ class MainMenuItems : public RunningProgram {
  protected:
   HMENU Bar() { return GetMenu(Main()->HWnd); }
 
+  // The main window's toolbar and its two picture lists, each there.
+  void ToolbarLists(HWND& toolbar, HIMAGELIST& images, HIMAGELIST& greyed) {
+    toolbar = Main()->Toolbar->Handle();
+    ASSERT_NE(toolbar, nullptr);
+    images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+    greyed = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETDISABLEDIMAGELIST, 0, 0));
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(greyed, nullptr);
+  }
+
   // As opening it does: the main window greys the items by their rules.
   void Open(HMENU popup, int position) {
     SendMessageA(Main()->HWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(position, FALSE));
@@ -557,12 +567,9 @@ TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
       {50011, 14057}, {12490, 14086}, {12480, 14607}, {24330, 14134}, {24333, 14136}, {65310, 14146},
       {65312, 14148}, {901, 14176},   {904, 14180},   {13608, 15278}, {50016, 14897}, {50017, 15099},
       {50018, 15109}, {50020, 15200}, {50023, 15338}};
-  HWND toolbar = Main()->Toolbar->Handle();
-  ASSERT_NE(toolbar, nullptr);
-  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
-  auto greyed = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETDISABLEDIMAGELIST, 0, 0));
-  ASSERT_NE(images, nullptr);
-  ASSERT_NE(greyed, nullptr);
+  HWND toolbar = nullptr;
+  HIMAGELIST images = nullptr, greyed = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToolbarLists(toolbar, images, greyed));
   EXPECT_EQ(ImageList_GetImageCount(greyed), ImageList_GetImageCount(images));
   auto tips = reinterpret_cast<HWND>(SendMessageA(toolbar, TB_GETTOOLTIPS, 0, 0));
   ASSERT_NE(tips, nullptr);
@@ -633,12 +640,9 @@ COLORREF PaleGreyOf(COLORREF pixel) {
 // Each built-in button shows exactly its picture of the resources, masked by
 // magenta, and when disabled exactly the pale grey of it.
 TEST_F(MainMenuItems, EveryBuiltInButtonShowsItsResourcePictureAndItsPaleGreyExactly) {
-  HWND toolbar = Main()->Toolbar->Handle();
-  ASSERT_NE(toolbar, nullptr);
-  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
-  auto greyed = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETDISABLEDIMAGELIST, 0, 0));
-  ASSERT_NE(images, nullptr);
-  ASSERT_NE(greyed, nullptr);
+  HWND toolbar = nullptr;
+  HIMAGELIST images = nullptr, greyed = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToolbarLists(toolbar, images, greyed));
   int compared = 0;
   for (int i = 0; i < int(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0)); ++i) {
     TBBUTTON button{};
