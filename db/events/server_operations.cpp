@@ -10,6 +10,7 @@
 #include "db/events/server_event_table.h"
 #include "db/events/socket_library.h"
 #include "db/tables/event_ids.h"
+#include "outside/lvsock/watch_again.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ std::string gClientId;
 // it was last asked for.
 bool gWatched = false;
 uint32_t gWatchAskedAt = 0;
-constexpr uint32_t kWatchAgainMs = 30000;
 
 bool SocketForm() { return ServerSettings.ServerVer == 1; }
 
@@ -91,11 +91,8 @@ std::string SocketLockRequest(const ShortStr& folder, const ShortStr& user, cons
 }
 
 bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, int32_t key, int mode) {
-  // A watch the server refused (its places full) is asked for again before
-  // each take, so that the locks end with this client once it can be watched.
-  // Not more often than kWatchAgainMs: a server that never answers a watch
-  // (an older one) would hold every lock for the wait.
-  if (mode == 0 && !gClientId.empty() && !gWatched && EventTicks() - gWatchAskedAt >= kWatchAgainMs) {
+  // A refused watch is asked for again before a take (see watch_again.h).
+  if (mode == 0 && !gClientId.empty() && !gWatched && EventTicks() - gWatchAskedAt >= lvsock::kWatchAgainMs) {
     gWatchAskedAt = EventTicks();
     gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort, &gWatched);
   }

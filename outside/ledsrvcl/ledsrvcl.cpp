@@ -12,6 +12,7 @@
 #include <string>
 
 #include "outside/lvsock/socket_io.h"
+#include "outside/lvsock/watch_again.h"
 
 namespace {
 
@@ -164,11 +165,8 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
                                                   int32_t holderSize) {
   if (!granted) return 0;
   *granted = 0;
-  // A watch the server refused (its places full) is asked for again before
-  // each take, so that the locks end with this client once it can be watched.
-  // Not more often than every 30 s: a server that never answers a watch (an
-  // older one) would hold every lock for the wait.
-  if (mode != 1 && g_watch == INVALID_SOCKET && g_started && GetTickCount() - g_watchAskedAt >= 30000) {
+  // A refused watch is asked for again before a take (see watch_again.h).
+  if (mode != 1 && g_watch == INVALID_SOCKET && g_started && GetTickCount() - g_watchAskedAt >= lvsock::kWatchAgainMs) {
     g_watchAskedAt = GetTickCount();
     g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
   }
