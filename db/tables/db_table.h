@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/day_number.h"
@@ -120,6 +121,10 @@ class TDbTable : public TStorableObject {
   // read (the engine's error shown).
   std::optional<int32_t> ColumnMaximum(const std::string& sqlTable, const std::string& field,
                                        bool absentIsEmpty = false);
+  // The largest of several such readings (SQL table name, field), made as
+  // one statement; none when they could not be read as one (nothing shown:
+  // the caller then reads them one by one, with their own errors).
+  std::optional<int32_t> ColumnsMaximum(const std::vector<std::pair<std::string, std::string>>& columns);
   void SqlTableName(ShortStr& out);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
