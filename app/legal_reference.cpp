@@ -240,6 +240,8 @@ void SettleLegalReferenceOnce() {
   if (!Ref.Settled) SettleLegalReference();
 }
 
+void UnsettleLegalReference() { Ref.Settled = false; }
+
 void LegalReferenceCommand(uint16_t command) {
   if (command == 50015) {
     LegalRefStart();

@@ -42,8 +42,10 @@ void LegalRefMessage(const ShortStr& text);
 // the link is there. The settling reads the given settings file (the
 // private settings INI when empty).
 void SettleLegalReference(const ShortStr& iniFile = ShortStr());
-// The same unless the link was settled already (the menu is made before
-// the start-up settles it).
+// The same unless the link was settled already in this start (the menu is
+// made before the start-up's step, which takes what it found).
 void SettleLegalReferenceOnce();
+// A start settles the link anew: called before its main window is made.
+void UnsettleLegalReference();
 void LegalReferenceCommand(uint16_t command);
 bool LegalReferenceConfigured();
