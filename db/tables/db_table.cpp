@@ -624,14 +624,8 @@ std::optional<int32_t> TDbTable::MaxId() {
 
 std::optional<int32_t> TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field,
                                                bool absentIsEmpty) {
-  std::string sql = "SELECT MAX(" + field + ") FROM " + sqlTable;
-  hBdeStmt statement = 0;
   hBdeCur cursor = 0;
-  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
-  if (rc == BDE_OK) {
-    rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
-    BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  }
+  const uint16_t rc = ExecStaticQuery("SELECT MAX(" + field + ") FROM " + sqlTable, cursor);
   if (absentIsEmpty && rc == BDE_NOSUCHTABLE) return 0;
   if (!DbCheck(rc) || !cursor) return std::nullopt;
   int32_t value = 0;
@@ -651,14 +645,8 @@ std::optional<int32_t> TDbTable::ColumnsMaximum(const std::vector<std::pair<std:
     if (!sql.empty()) sql += " UNION ALL ";
     sql += "SELECT MAX(" + field + ") FROM " + sqlTable;
   }
-  hBdeStmt statement = 0;
   hBdeCur cursor = 0;
-  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
-  if (rc == BDE_OK) {
-    rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
-    BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  }
-  if (rc != BDE_OK || !cursor) return std::nullopt;
+  if (ExecStaticQuery(sql, cursor) != BDE_OK || !cursor) return std::nullopt;
   std::optional<int32_t> highest;
   size_t rows = 0;
   std::vector<uint8_t> buffer;
@@ -693,14 +681,17 @@ uint16_t TDbTable::PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& stat
   });
 }
 
-bool TDbTable::OpenQuery(const char* sql, hBdeCur& cursor) {
+uint16_t TDbTable::ExecStaticQuery(const std::string& sql, hBdeCur& cursor) {
   cursor = 0;
   hBdeStmt statement = 0;
-  if (!DbCheck(PrepareSql(sql, 2, statement))) return false;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
+  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
+  if (rc != BDE_OK) return rc;
+  rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
   BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  return DbCheck(rc);
+  return rc;
 }
+
+bool TDbTable::OpenQuery(const char* sql, hBdeCur& cursor) { return DbCheck(ExecStaticQuery(sql, cursor)); }
 
 uint16_t TDbTable::ExecSqlLocal(const char* sql) {
   hBdeStmt statement = 0;

@@ -173,6 +173,8 @@ class TDbTable : public TStorableObject {
   bool RestoreRecord(TDbRecord& record);
   uint16_t ExecSqlLocal(const char* sql);
   uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
+  // A SELECT with its answer in a cursor: the engine's result, nothing shown.
+  uint16_t ExecStaticQuery(const std::string& sql, hBdeCur& cursor);
   bool OpenQuery(const char* sql, hBdeCur& cursor);
   void ForceRereadCursors();
   // Inside an engine transaction the cursors of this connection re-list
