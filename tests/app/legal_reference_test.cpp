@@ -14,10 +14,10 @@
 #include "app/legal_reference.h"
 #include "app/main_menu.h"
 #include "core/message_box.h"
-#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "outside/legalref/legalref.h"
+#include "glink_loads.h"
 #include "menu_test_support.h"
 
 namespace {
@@ -105,16 +105,6 @@ TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
   EXPECT_EQ(Boxes, std::vector<std::string>{ResText(14910)}) << "an empty base";
 }
 
-namespace {
-
-int GlinkLoads = 0;
-HMODULE CountGlinkLoad(const ShortStr& path) {
-  ++GlinkLoads;
-  return LoadLibraryQuiet(path);
-}
-
-}  // namespace
-
 // The start settles the link twice (for the menu, then at its step): each
 // settling loads the library once to see whether it is there, none in
 // executable mode, and settles the same as the settings and the probe.
@@ -132,12 +122,12 @@ TEST_F(LegalReference, ASettlingProbesTheLibraryOnce) {
     SCOPED_TRACE(c.Name);
     WritePrivateProfileStringA("LawSupportSystem", "Use", c.UseProgram ? "ON" : "OFF", ini.c_str());
     if (!c.LibraryThere) LegalLibraryFolder = menu_test::TempFolder("lv_legal_ref");
-    GlinkLoads = 0;
-    GlinkLoader = &CountGlinkLoad;
-    SettleLegalReference(ShortStr(ini));
-    GlinkLoader = &LoadLibraryQuiet;
+    {
+      const glink_loads::TCounting counting;
+      SettleLegalReference(ShortStr(ini));
+    }
     LegalLibraryFolder.clear();
-    EXPECT_EQ(GlinkLoads, c.Loads);
+    EXPECT_EQ(glink_loads::Count, c.Loads);
     EXPECT_EQ(LegalReferenceConfigured(), c.Configured);
   }
   EXPECT_TRUE(Boxes.empty());

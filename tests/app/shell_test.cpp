@@ -21,7 +21,6 @@
 #include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/env_plugin.h"
-#include "app/legal_reference.h"
 #include "app/link_command.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
@@ -44,6 +43,7 @@
 #include "db/database_services.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/system_variables.h"
+#include "glink_loads.h"
 #include "test_data_folder.h"
 
 namespace {
@@ -174,33 +174,21 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   EXPECT_EQ(ShellSettings.EditionLevel, 0);
 }
 
-namespace {
-
-int ShellGlinkLoads = 0;
-HMODULE CountShellGlinkLoad(const ShortStr& path) {
-  ++ShellGlinkLoads;
-  return LoadLibraryQuiet(path);
-}
-
-}  // namespace
-
 // The menu, made with the main window, needs to know whether the legal
 // reference link is there; the start-up's step takes what was found then:
 // one look for the library in each start, a second start looks anew.
 TEST_F(Shell, EachStartLooksForTheLegalReferenceLibraryOnce) {
-  GlinkLoader = &CountShellGlinkLoad;
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
-    ShellGlinkLoads = 0;
+    const glink_loads::TCounting counting;
     Start();
-    EXPECT_EQ(ShellGlinkLoads, 1);
+    EXPECT_EQ(glink_loads::Count, 1);
     EXPECT_TRUE(LegalReferenceConfigured()) << "GLINK32.DLL beside the tests";
     app->RequestClose(kCloseQuietly);
     RunApplication(app, StartOutcome::Started);
     app = nullptr;
     RemoveSavedConfiguration();
   }
-  GlinkLoader = &LoadLibraryQuiet;
 }
 
 // [Conversion] WIN2DOS is read at every start: off, text files keep code
