@@ -10,6 +10,7 @@
 
 #include "app/app_texts.h"
 #include "app/command_switches.h"
+#include "app/legal_reference.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
 #include "app/temp_folders.h"
@@ -140,6 +141,7 @@ void TAccountingApp::InstanceInit() {
   ReadDeploySettings();
   // The standard fonts, before any window measures with them.
   InitStdFontRecs();
+  UnsettleLegalReference();
   TraceStartupStep("main window");
   TApplicationBase::InstanceInit();
   if (Status != 0) return;

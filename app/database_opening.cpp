@@ -142,10 +142,11 @@ TLogInRequest LogInRequest(bool firstTime) {
   return request;
 }
 
-// The users table is kept closed between log-ins.
+// The users table is kept closed between log-ins; one just made is still
+// open and is read as it is.
 bool LogIn(bool firstTime) {
   if (!UsersTable) return false;
-  if (!UsersTable->Open(false)) return false;
+  if (!UsersTable->Cursor0() && !UsersTable->Open(false)) return false;
   const bool done = RunLogIn(*UsersTable, LogInRequest(firstTime));
   UsersTable->Close();
   return done;
@@ -178,11 +179,10 @@ bool OpenDatabaseAtFolder(bool readOnly) {
 void CreateTables(bool readOnly, bool logIn) {
   const uint16_t flags = TableFlags(readOnly);
   UsersTable = MakeTable<TUserTable>(Database, flags);
-  if (UsersTable) {
-    UsersTable->SetServerTable(false);
-    UsersTable->Close();
-  }
-  if (UsersTable && (!logIn || LogIn(true))) PlScetTable = MakeTable<TPlScetTable>(Database, flags);
+  if (UsersTable) UsersTable->SetServerTable(false);
+  const bool loggedIn = UsersTable && (!logIn || LogIn(true));
+  if (UsersTable) UsersTable->Close();
+  if (loggedIn) PlScetTable = MakeTable<TPlScetTable>(Database, flags);
   if (PlScetTable) HozOpTable = MakeTable<THozOpTable>(Database, flags);
   PlOstTable = MakeTable<TPlOstTable>(Database, flags);
   RequisitesTable = MakeTable<TRekvisitTable>(Database, flags);

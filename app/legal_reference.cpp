@@ -64,7 +64,7 @@ class TGlink {
   TGlink() {
     std::string path;
     GlinkPath(path);
-    library_ = LoadLibraryQuiet(ShortStr(path));
+    library_ = GlinkLoader(ShortStr(path));
   }
   ~TGlink() {
     if (library_) FreeLibrary(library_);
@@ -129,6 +129,7 @@ void LegalRefInit() {
 }
 
 std::string LegalLibraryFolder;
+HMODULE (*GlinkLoader)(const ShortStr& path) = &LoadLibraryQuiet;
 
 void GlinkPath(std::string& out) {
   // Beside the program, never from the current folder, where any file of
@@ -227,14 +228,19 @@ void LegalRefMessage(const ShortStr& text) {
   BoxFunction(MainWindowHandle(), text.Str().c_str(), LoadResString(kTextMessageTitle).Str().c_str(), MB_ICONHAND);
 }
 
-void SettleLegalReference() {
-  LoadLegalRefSettings();
-  LegalRefInit();
+void SettleLegalReference(const ShortStr& iniFile) {
+  // In library mode the settings' answer is the library's probe, which
+  // LegalRefInit would make a second time: each probe loads and frees it.
+  const bool usable = LoadLegalRefSettings(iniFile);
+  Ref.LinkAvailable = Ref.UseExecutable || usable;
+  Ref.Settled = true;
 }
 
 void SettleLegalReferenceOnce() {
   if (!Ref.Settled) SettleLegalReference();
 }
+
+void UnsettleLegalReference() { Ref.Settled = false; }
 
 void LegalReferenceCommand(uint16_t command) {
   if (command == 50015) {

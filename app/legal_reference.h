@@ -19,6 +19,8 @@ void LegalRefInit();
 // GLINK32.DLL in the program's folder, or in LegalLibraryFolder when that
 // is set (tests).
 extern std::string LegalLibraryFolder;
+// How the library is loaded for a call or a probe (tests count the loads).
+extern HMODULE (*GlinkLoader)(const ShortStr& path);
 void GlinkPath(std::string& out);
 bool GlinkAvailable();
 // True when the link is usable (after LegalRefInit).
@@ -37,10 +39,13 @@ void LegalRefMessage(const ShortStr& text);
 
 // The shell's entries: the start-up's settling, the commands 50015 (open
 // the system) and 50016 (look up the active window's text), and whether
-// the link is there.
-void SettleLegalReference();
-// The same unless the link was settled already (the menu is made before
-// the start-up settles it).
+// the link is there. The settling reads the given settings file (the
+// private settings INI when empty).
+void SettleLegalReference(const ShortStr& iniFile = ShortStr());
+// The same unless the link was settled already in this start (the menu is
+// made before the start-up's step, which takes what it found).
 void SettleLegalReferenceOnce();
+// A start settles the link anew: called before its main window is made.
+void UnsettleLegalReference();
 void LegalReferenceCommand(uint16_t command);
 bool LegalReferenceConfigured();

@@ -281,7 +281,8 @@ bool StartupSequence(TAccountingApp& app) {
   BuiltinsInit();
   BindScriptTableHost();
   ScriptDatabaseOpen();
-  SettleLegalReference();
+  // Settled with the menu at the main window's making in this start.
+  SettleLegalReferenceOnce();
   LoadAppHooks();
 
   Step("interrupted data loads");

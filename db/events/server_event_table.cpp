@@ -155,24 +155,30 @@ namespace {
 
 // The largest ID among the event table and the tables that take their IDs
 // from it; none when one of them could not be read (numbering from a guess
-// would hand out IDs already taken).
+// would hand out IDs already taken). They are read in one statement; when
+// that fails (a table not there yet, one refused), one by one, each with
+// its own error.
 std::optional<int32_t> HighestTakenId(TServerEventTable& table) {
   ShortStr ownName;
   table.SqlTableName(ownName);
   // the other tables are named the way the engine takes the event table's name
   std::string pattern = ownName.Str();
   size_t at = UpperShort(ownName).View().find(kEventTableName);
-  std::optional<int32_t> highest = table.ColumnMaximum(pattern, "USID");
-  std::string_view list = kIdTableList;
-  while (highest && !list.empty() && at != std::string::npos) {
+  std::vector<std::pair<std::string, std::string>> columns = {{pattern, "USID"}};
+  for (std::string_view list = kIdTableList; !list.empty() && at != std::string::npos;) {
     size_t comma = list.find(',');
     std::string_view pair = list.substr(0, comma);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     size_t colon = pair.find(':');
     std::string name = pattern;
     name.replace(at, std::string_view(kEventTableName).size(), pair.substr(0, colon));
+    columns.emplace_back(name, std::string(pair.substr(colon + 1)));
+  }
+  if (const std::optional<int32_t> together = table.ColumnsMaximum(columns)) return together;
+  std::optional<int32_t> highest = table.ColumnMaximum(columns[0].first, columns[0].second);
+  for (size_t i = 1; highest && i < columns.size(); ++i) {
     // a folder may not hold every table yet: none there holds no ID
-    const std::optional<int32_t> value = table.ColumnMaximum(name, std::string(pair.substr(colon + 1)), true);
+    const std::optional<int32_t> value = table.ColumnMaximum(columns[i].first, columns[i].second, true);
     if (!value) return std::nullopt;
     highest = std::max(*highest, *value);
   }

@@ -2,6 +2,7 @@
 // SQL and direct writes, IDs and locks.
 #include "db/tables/db_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -623,14 +624,8 @@ std::optional<int32_t> TDbTable::MaxId() {
 
 std::optional<int32_t> TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field,
                                                bool absentIsEmpty) {
-  std::string sql = "SELECT MAX(" + field + ") FROM " + sqlTable;
-  hBdeStmt statement = 0;
   hBdeCur cursor = 0;
-  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
-  if (rc == BDE_OK) {
-    rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
-    BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  }
+  const uint16_t rc = ExecStaticQuery("SELECT MAX(" + field + ") FROM " + sqlTable, cursor);
   if (absentIsEmpty && rc == BDE_NOSUCHTABLE) return 0;
   if (!DbCheck(rc) || !cursor) return std::nullopt;
   int32_t value = 0;
@@ -641,6 +636,33 @@ std::optional<int32_t> TDbTable::ColumnMaximum(const std::string& sqlTable, cons
   CloseCursorHandle(cursor);
   if (!read) return std::nullopt;
   return value;
+}
+
+std::optional<int32_t> TDbTable::ColumnsMaximum(const std::vector<std::pair<std::string, std::string>>& columns) {
+  if (columns.empty()) return std::nullopt;
+  std::string sql;
+  for (const auto& [sqlTable, field] : columns) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += "SELECT MAX(" + field + ") FROM " + sqlTable;
+  }
+  hBdeCur cursor = 0;
+  if (ExecStaticQuery(sql, cursor) != BDE_OK || !cursor) return std::nullopt;
+  std::optional<int32_t> highest;
+  size_t rows = 0;
+  std::vector<uint8_t> buffer;
+  if (AllocRecordBuffer(cursor, buffer)) {
+    bool read = true;
+    while (read && BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) ==
+                       BDE_OK) {
+      int32_t value = 0;
+      read = GetIntField(true, cursor, 1, value, buffer.data());
+      highest = std::max(highest.value_or(value), value);
+      ++rows;
+    }
+    if (!read || rows != columns.size()) highest.reset();
+  }
+  CloseCursorHandle(cursor);
+  return highest;
 }
 
 // ---- SQL ----------------------------------------------------------------------
@@ -659,14 +681,17 @@ uint16_t TDbTable::PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& stat
   });
 }
 
-bool TDbTable::OpenQuery(const char* sql, hBdeCur& cursor) {
+uint16_t TDbTable::ExecStaticQuery(const std::string& sql, hBdeCur& cursor) {
   cursor = 0;
   hBdeStmt statement = 0;
-  if (!DbCheck(PrepareSql(sql, 2, statement))) return false;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
+  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
+  if (rc != BDE_OK) return rc;
+  rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
   BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  return DbCheck(rc);
+  return rc;
 }
+
+bool TDbTable::OpenQuery(const char* sql, hBdeCur& cursor) { return DbCheck(ExecStaticQuery(sql, cursor)); }
 
 uint16_t TDbTable::ExecSqlLocal(const char* sql) {
   hBdeStmt statement = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/day_number.h"
@@ -120,6 +121,10 @@ class TDbTable : public TStorableObject {
   // read (the engine's error shown).
   std::optional<int32_t> ColumnMaximum(const std::string& sqlTable, const std::string& field,
                                        bool absentIsEmpty = false);
+  // The largest of several such readings (SQL table name, field), made as
+  // one statement; none when they could not be read as one (nothing shown:
+  // the caller then reads them one by one, with their own errors).
+  std::optional<int32_t> ColumnsMaximum(const std::vector<std::pair<std::string, std::string>>& columns);
   void SqlTableName(ShortStr& out);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
@@ -168,6 +173,8 @@ class TDbTable : public TStorableObject {
   bool RestoreRecord(TDbRecord& record);
   uint16_t ExecSqlLocal(const char* sql);
   uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
+  // A SELECT with its answer in a cursor: the engine's result, nothing shown.
+  uint16_t ExecStaticQuery(const std::string& sql, hBdeCur& cursor);
   bool OpenQuery(const char* sql, hBdeCur& cursor);
   void ForceRereadCursors();
   // Inside an engine transaction the cursors of this connection re-list

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounting/balance_totals_cache.h"
@@ -43,6 +44,7 @@
 #include "ui/dialog_utils.h"
 #include "ui/mdi_windows.h"
 #include "ui/message_pumps.h"
+#include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "db/events/server_client.h"
 #include "db/events/server_operations.h"
@@ -222,6 +224,39 @@ TEST_F(DatabaseOpening, AChartThatDiffersFromItsDefinitionOpensReadOnlyAfterOneM
   EXPECT_EQ(BoxesTelling(ResText(11046)), 1);
   EXPECT_TRUE(Contains(app->StatusInfoLines(), ResText(16046)));
   EXPECT_EQ(ChoosersSeen, 0);
+}
+
+namespace {
+
+// Counts the opens of the users table the engine is asked for.
+int UsersTableOpens = 0;
+decltype(bde::EngineEntries::BdeOpenTable) CountedOpenTable = nullptr;
+uint16_t BDEAPI CountUsersTableOpens(hBdeDb db, const char* table, const char* driver, const char* index,
+                                     const char* tag, uint16_t indexId, uint16_t openMode, uint16_t shareMode,
+                                     uint16_t xltMode, uint8_t uniDirectional, hBdeCur* cursor) {
+  if (table && UpperShort(ShortStr(table)).View().find("USRTABL") != std::string_view::npos) ++UsersTableOpens;
+  return CountedOpenTable(db, table, driver, index, tag, indexId, openMode, shareMode, xltMode, uniDirectional,
+                          cursor);
+}
+
+}  // namespace
+
+// The log-in at the start reads the users table as its opening left it, and
+// the table is closed again after it, as between any two log-ins.
+TEST_F(DatabaseOpening, TheStartOpensTheUsersTableOnceForItsLogIn) {
+  const std::string folder = Copy("lv_open_users_once");
+  ASSERT_EQ(LoadBdeEngine(), BDE_OK);  // bound before the seam goes in
+  UsersTableOpens = 0;
+  CountedOpenTable = Bde().BdeOpenTable;
+  Bde().BdeOpenTable = &CountUsersTableOpens;
+  const ::testing::AssertionResult started = StartOn(folder);
+  Bde().BdeOpenTable = CountedOpenTable;
+  ASSERT_TRUE(started);
+  EXPECT_EQ(logIns, 1);
+  EXPECT_EQ(UsersTableOpens, 1);
+  ASSERT_NE(UsersTable, nullptr);
+  EXPECT_EQ(UsersTable->Cursor0(), hBdeCur(0));
+  EXPECT_FALSE(DatabaseReadOnly());
 }
 
 TEST_F(DatabaseOpening, TheReadOnlyOptionOpensReadOnlyAtOnce) {

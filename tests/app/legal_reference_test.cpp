@@ -17,6 +17,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "outside/legalref/legalref.h"
+#include "glink_loads.h"
 #include "menu_test_support.h"
 
 namespace {
@@ -102,6 +103,34 @@ TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
   DeleteFileA(document.c_str());
   EXPECT_FALSE(LegalRefOpen(ShortStr("LVTEST55")));
   EXPECT_EQ(Boxes, std::vector<std::string>{ResText(14910)}) << "an empty base";
+}
+
+// The start settles the link twice (for the menu, then at its step): each
+// settling loads the library once to see whether it is there, none in
+// executable mode, and settles the same as the settings and the probe.
+TEST_F(LegalReference, ASettlingProbesTheLibraryOnce) {
+  struct Case {
+    const char* Name;
+    bool UseProgram;
+    bool LibraryThere;
+    int Loads;
+    bool Configured;
+  } cases[] = {{"library", false, true, 1, true},
+               {"no library", false, false, 1, false},
+               {"program", true, false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WritePrivateProfileStringA("LawSupportSystem", "Use", c.UseProgram ? "ON" : "OFF", ini.c_str());
+    if (!c.LibraryThere) LegalLibraryFolder = menu_test::TempFolder("lv_legal_ref");
+    {
+      const glink_loads::TCounting counting;
+      SettleLegalReference(ShortStr(ini));
+    }
+    LegalLibraryFolder.clear();
+    EXPECT_EQ(glink_loads::Count, c.Loads);
+    EXPECT_EQ(LegalReferenceConfigured(), c.Configured);
+  }
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(LegalReference, WithoutTheLibraryTheLinkIsOffAndACallSaysWhichLibraryIsMissing) {

@@ -43,6 +43,7 @@
 #include "db/database_services.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/system_variables.h"
+#include "glink_loads.h"
 #include "test_data_folder.h"
 
 namespace {
@@ -171,6 +172,23 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
   EXPECT_TRUE(ShellBoxes.empty());  // the notice of the missing configuration was shown and cleared
   EXPECT_EQ(ShellSettings.EditionLevel, 0);
+}
+
+// The menu, made with the main window, needs to know whether the legal
+// reference link is there; the start-up's step takes what was found then:
+// one look for the library in each start, a second start looks anew.
+TEST_F(Shell, EachStartLooksForTheLegalReferenceLibraryOnce) {
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const glink_loads::TCounting counting;
+    Start();
+    EXPECT_EQ(glink_loads::Count, 1);
+    EXPECT_TRUE(LegalReferenceConfigured()) << "GLINK32.DLL beside the tests";
+    app->RequestClose(kCloseQuietly);
+    RunApplication(app, StartOutcome::Started);
+    app = nullptr;
+    RemoveSavedConfiguration();
+  }
 }
 
 // [Conversion] WIN2DOS is read at every start: off, text files keep code

@@ -3,7 +3,10 @@
 // another user's waited for with the questions after the deadline), the
 // saved result of each change, and the table layer taking its IDs there.
 // The clock and the pauses are the service's seam: nothing sleeps.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/res_text.h"
@@ -96,6 +99,57 @@ TEST_F(EventTableTest, ALaggingTableCatchesUpAtSeedingAndOneAheadDoesNot) {
   Row(5, "OTHER", -1);  // nothing is added behind a pending row
   SeedEventTable(t);
   EXPECT_EQ(EventRows(), std::vector<std::string>{"5|OTHER|-1"});
+}
+
+namespace {
+
+// Counts the largest-ID readings the engine is asked to prepare.
+int g_maxStatements = 0;
+decltype(bde::EngineEntries::BdeQPrepare) g_countedPrepare = nullptr;
+uint16_t BDEAPI CountMaxStatements(hBdeStmt statement, const char* sql) {
+  if (sql && std::string_view(sql).starts_with("SELECT MAX(")) ++g_maxStatements;
+  return g_countedPrepare(statement, sql);
+}
+
+}  // namespace
+
+// The highest IDs of the data are read in one statement when every table is
+// there; with one missing they are read one by one. Either way the seed is
+// the same, above the highest of them, and nothing is shown.
+TEST_F(EventTableTest, TheHighestIdsAreReadTogetherOrOneByOneWithTheSameSeed) {
+  struct Case {
+    const char* missing;  // a data table left out of the folder, or none
+    int statements;
+  };
+  const char* tables[][2] = {{"HOZOP", "OPER_NUMB"}, {"PROVOD", "PROVID"}, {"PLSCET", "SCETID"},
+                             {"OPREDEL", "RMID"},    {"REKVISIT", "RMID"},  {"PLOST", "OSID"}};
+  for (const Case& c : {Case{nullptr, 1}, Case{"PLOST", 8}, Case{"HOZOP", 8}}) {
+    SCOPED_TRACE(c.missing ? c.missing : "every table");
+    int highest = 0;
+    for (const auto& [name, field] : tables) {
+      if (c.missing && std::string_view(name) == c.missing) continue;
+      ASSERT_EQ(Sql(std::string("CREATE TABLE \"") + name + "\" (" + field + " INT)"), BDE_OK);
+      const int value = 100 + 37 * int(std::string_view(name).size());
+      highest = std::max(highest, value);
+      ASSERT_EQ(Sql(std::string("INSERT INTO ") + name + " (" + field + ") VALUES (" + std::to_string(value) + ")"),
+                BDE_OK);
+      ASSERT_EQ(Sql(std::string("INSERT INTO ") + name + " (" + field + ") VALUES (7)"), BDE_OK);
+    }
+    TServerEventTable& t = Open();
+    Row(5, "OTHER", 0);
+    g_maxStatements = 0;
+    g_countedPrepare = Bde().BdeQPrepare;
+    Bde().BdeQPrepare = &CountMaxStatements;
+    const int32_t seed = SeedEventTable(t);
+    Bde().BdeQPrepare = g_countedPrepare;
+    EXPECT_EQ(seed, highest + 1);
+    EXPECT_EQ(EventRows().back(), std::to_string(highest + 1) + "|MAIN|0");
+    EXPECT_EQ(g_maxStatements, c.statements);
+    EXPECT_TRUE(Boxes.empty());
+    EventTable.reset();
+    for (const auto& [name, field] : tables) Sql(std::string("DROP TABLE \"") + name + "\"");
+    ASSERT_EQ(Sql("DELETE FROM EVENTNET"), BDE_OK);
+  }
 }
 
 // A data table whose largest ID cannot be read stops the seeding and the ID
