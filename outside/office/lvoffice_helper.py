@@ -1008,8 +1008,10 @@ class Client:
             if isinstance(pos, int) and 0 <= pos < count:
                 err.argerr = count - 1 - pos
             raise err
-        modes = [i.aMode.value for i in method.getParameterInfos()]
-        if any(m != "IN" for m in modes) and isinstance(result, tuple):
+        # Out values come as a tuple (result, out values...); only then are
+        # the parameters' modes read.
+        modes = [i.aMode.value for i in method.getParameterInfos()] if isinstance(result, tuple) else ()
+        if any(m != "IN" for m in modes):
             # (result, out values...): a struct object passed for an out or
             # inout parameter takes the value the office wrote into it.
             outs = iter(result[1:])
