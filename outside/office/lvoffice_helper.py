@@ -25,6 +25,7 @@ import fcntl
 import glob
 import os
 import secrets
+import select
 import signal
 import socket
 import struct
@@ -57,6 +58,7 @@ BENCH_SWITCH = "LV_OFFICE_BENCH"
 BENCH_ROW_HEIGHT = 476
 MAX_DEPTH = 16
 MAX_NAME = 1024
+MAX_FRESH = 64  # objects of new classes waiting to be introspected
 
 OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT, OP_MEMBERS = 1, 2, 3, 4, 5, 6
 # The Excel stand-in's requests: a whole workbook stored, a file loaded.
@@ -521,6 +523,9 @@ class Client:
         self.lists_members = False
         self.listed = set()
         self.unlisted = {}
+        # Objects whose class was new when they were sent: their class may be
+        # introspected while the client reads the answer (see introspect_idle).
+        self.fresh = []
 
     # -- object table
     def class_of(self, obj, is_struct):
@@ -536,6 +541,7 @@ class Client:
                 self.exact.clear()
                 self.listed.clear()
                 self.unlisted.clear()
+                self.fresh.clear()
             # Never reused: the server keeps name lookups per class number.
             self.next_class += 1
             cls = self.classes[key] = self.next_class
@@ -546,7 +552,10 @@ class Client:
     def add(self, obj, is_struct=False):
         oid = self.next_id
         self.next_id += 1
+        newest = self.next_class
         entry = self.table[oid] = Entry(obj, is_struct, self.class_of(obj, is_struct))
+        if entry.cls > newest and not is_struct and len(self.fresh) < MAX_FRESH:
+            self.fresh.append(oid)
         return oid, entry.cls
 
     def object_value(self, obj):
@@ -579,6 +588,20 @@ class Client:
         if access is None:
             access = self.accesses[e.cls] = INTROSPECTION.inspect(e.obj)
         return access
+
+    def introspect_idle(self, busy):
+        """Introspects the classes of the objects just sent, as their first
+        call would, while busy() says no request waits: the client decodes
+        the answer and makes its next request meanwhile. One that fails is
+        left for its call, which reports it as before."""
+        while self.fresh and not busy():
+            e = self.table.get(self.fresh.pop(0))
+            if e is None or e.cls in self.accesses:
+                continue
+            try:
+                self.introspect(e)
+            except Exception:
+                pass
 
     # -- values from the client
     def object_of(self, val, pos):
@@ -985,8 +1008,10 @@ class Client:
             if isinstance(pos, int) and 0 <= pos < count:
                 err.argerr = count - 1 - pos
             raise err
-        modes = [i.aMode.value for i in method.getParameterInfos()]
-        if any(m != "IN" for m in modes) and isinstance(result, tuple):
+        # Out values come as a tuple (result, out values...); only then are
+        # the parameters' modes read.
+        modes = [i.aMode.value for i in method.getParameterInfos()] if isinstance(result, tuple) else ()
+        if any(m != "IN" for m in modes):
             # (result, out values...): a struct object passed for an out or
             # inout parameter takes the value the office wrote into it.
             outs = iter(result[1:])
@@ -1768,6 +1793,9 @@ class Server:
                     sock.settimeout(None)
                 if answer is not None:
                     sock.sendall(struct.pack("<I", len(answer)) + bytes(answer))
+                if client.fresh:
+                    with UNO_LOCK:
+                        client.introspect_idle(lambda: bool(select.select([sock], [], [], 0)[0]))
         except (ProtocolError, Refused, OSError, struct.error, UnicodeDecodeError) as e:
             log("client dropped:", e)
         finally:

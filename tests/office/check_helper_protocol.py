@@ -144,6 +144,73 @@ def check_member_lists():
     return failures
 
 
+def check_idle_introspection():
+    """The class of an object just sent is introspected while no request
+    waits, before the next request is read; with a request already waiting
+    it is left for later. An object that cannot be inspected is left for its
+    call, which reports it."""
+    failures = 0
+    events, clients = [], []
+
+    class Recording(helper.Client):
+        def __init__(self, *args):
+            super().__init__(*args)
+            clients.append(self)
+
+        def handle(self, body):
+            events.append(("request", body[0]))
+            return super().handle(body)
+
+        def introspect(self, e):
+            if e.cls not in self.accesses:
+                events.append(("introspected", e.cls))
+            return super().introspect(e)
+
+    make = (bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1)
+            + value_bstr("com.sun.star.script.Converter"))
+    members = frame(bytes([helper.OP_MEMBERS]) + struct.pack("<I", 1))
+    original, helper.Client = helper.Client, Recording
+    try:
+        for waiting in (False, True):
+            events.clear()
+            ours, worker = served_connection()
+            ours.settimeout(10)
+            reader = ours.makefile("rb")
+
+            def answer():
+                size = struct.unpack("<I", reader.read(4))[0]
+                return reader.read(size)
+
+            ours.sendall(hello(FakeServer.token)
+                         + frame(bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance")))
+            answer(), answer()
+            ours.sendall(frame(make) + (members if waiting else b""))
+            made = answer()
+            if not waiting:
+                ours.sendall(members)
+            answer()
+            ours.close()
+            worker.join(10)
+            cls = struct.unpack("<I", bytes(made[7:11]))[0] if made[0] == 0 else None
+            position = events.index(("introspected", cls)) if ("introspected", cls) in events else None
+            last = len(events) - 1 - events[::-1].index(("request", helper.OP_MEMBERS))
+            # With a request waiting the class may be introspected after it,
+            # or not at all once the connection is closed.
+            if (position is None or position > last) != waiting:
+                print("request waiting %s: events %r, the converter's class %r" % (waiting, events, cls))
+                failures += 1
+        client = clients[-1]
+        oid, cls = client.add(object())
+        if hasattr(client, "introspect_idle"):
+            client.introspect_idle(lambda: False)
+        if cls in client.accesses or getattr(client, "fresh", None):
+            print("an object that cannot be inspected was kept as introspected")
+            failures += 1
+    finally:
+        helper.Client = original
+    return failures
+
+
 def requests():
     lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance")
     struct_lookup = bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("Bridge_GetStruct")
@@ -257,6 +324,7 @@ def main():
     failures += check_refusals()
     failures += check_packed_doubles(client)
     failures += check_member_lists()
+    failures += check_idle_introspection()
     failures += check_word_requests(client, rng)
     if failures:
         sys.exit(1)
