@@ -19,6 +19,20 @@
 #
 # Areas link delay_<name> instead of <name>; no target links both.
 
+# lv_delay_stub(<object> <text>...): assembles one object of the library
+# lv_delay_import is making (into its folder; added to its objects).
+function(lv_delay_stub object)
+  string(CONCAT stub_text ${ARGN})
+  file(WRITE ${folder}/${object}.s "${stub_text}")
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -c ${folder}/${object}.s -o ${folder}/${object}.o
+                  RESULT_VARIABLE as_result ERROR_VARIABLE as_errors)
+  if(NOT as_result EQUAL 0)
+    message(FATAL_ERROR "delay imports: the stub ${object} of ${dll} did not assemble: ${as_errors}")
+  endif()
+  list(APPEND objects ${folder}/${object}.o)
+  set(objects ${objects} PARENT_SCOPE)
+endfunction()
+
 function(lv_delay_import name dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${name}.a
                   OUTPUT_VARIABLE import_library OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -43,15 +57,33 @@ function(lv_delay_import name dll)
     message(FATAL_ERROR "delay imports: no functions found in ${import_library}")
   endif()
 
+  # Made again only when the list of functions or this file changed.
+  file(SHA1 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} generator)
+  string(SHA1 stamp "${dll};${functions};${generator}")
+  set(folder ${CMAKE_BINARY_DIR}/delay_imports/${name})
+  set(library ${CMAKE_BINARY_DIR}/delay_imports/lib${name}_delay.a)
+  set(stamp_file ${CMAKE_BINARY_DIR}/delay_imports/${name}.stamp)
+  set(old_stamp "")
+  if(EXISTS ${stamp_file} AND EXISTS ${library})
+    file(READ ${stamp_file} old_stamp)
+  endif()
+  if(old_stamp STREQUAL stamp)
+    add_library(delay_${name} STATIC IMPORTED GLOBAL)
+    set_target_properties(delay_${name} PROPERTIES IMPORTED_LOCATION ${library})
+    return()
+  endif()
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder})
+
   # One object per function, as in an import library, so that a program
   # takes only the functions it calls and a name another DLL exports too
   # does not clash; one more object loads the DLL and finds a function.
+  set(objects "")
   set(resolve "__lv_delay_resolve_${name}")
-  set(sources "")
   # On entry: [esp] the slot, [esp+4] the name, then the caller's return
   # address and arguments, untouched. eax, ecx and edx are free, as in any
   # call of a Windows function.
-  list(APPEND sources "common"
+  lv_delay_stub(common
     "\t.section .rdata,\"dr\"\n.Ldll: .asciz \"${dll}\"\n"
     ".Lfailure: .asciz \"${dll}: the library or one of its functions could not be loaded\"\n"
     "\t.data\n\t.p2align 2\n.Lmodule: .long 0\n"
@@ -63,52 +95,18 @@ function(lv_delay_import name dll)
     ".Lfail:\n\tpushl $.Lfailure\n\tpushl $0\n\tcall *__imp__FatalAppExitA@8\n\tint3\n")
   foreach(function IN LISTS functions)
     string(REGEX REPLACE "@[0-9]+$" "" plain "${function}")
-    list(APPEND sources "${plain}"
+    lv_delay_stub(${plain}
       "\t.data\n\t.p2align 2\n\t.globl \"__imp__${function}\"\n\"__imp__${function}\": .long .Lstub\n"
       "\t.section .rdata,\"dr\"\n.Lname: .asciz \"${plain}\"\n"
       "\t.text\n\t.globl \"_${function}\"\n\"_${function}\": jmp *\"__imp__${function}\"\n"
       ".Lstub: pushl $.Lname\n\tpushl $\"__imp__${function}\"\n\tjmp ${resolve}\n")
   endforeach()
-  # Made again only when what it is made from changed.
-  string(SHA1 stamp "${dll};${sources}")
-  set(folder ${CMAKE_BINARY_DIR}/delay_imports/${name})
-  set(library ${CMAKE_BINARY_DIR}/delay_imports/lib${name}_delay.a)
-  set(stamp_file ${CMAKE_BINARY_DIR}/delay_imports/${name}.stamp)
-  set(old_stamp "")
-  if(EXISTS ${stamp_file} AND EXISTS ${library})
-    file(READ ${stamp_file} old_stamp)
+  execute_process(COMMAND ${CMAKE_AR} rcs ${library}.new ${objects} RESULT_VARIABLE ar_result)
+  if(NOT ar_result EQUAL 0)
+    message(FATAL_ERROR "delay imports: ${CMAKE_AR} could not make lib${name}_delay.a")
   endif()
-  if(NOT old_stamp STREQUAL stamp)
-    file(REMOVE_RECURSE ${folder})
-    file(MAKE_DIRECTORY ${folder})
-    set(objects "")
-    set(source_name "")
-    foreach(piece IN LISTS sources)
-      if(source_name STREQUAL "")
-        set(source_name "${piece}")
-        set(text "")
-        continue()
-      endif()
-      string(APPEND text "${piece}")
-      if(piece MATCHES "^\\.Lstub: |^\\.Lfail:")
-        file(WRITE ${folder}/${source_name}.s "${text}")
-        execute_process(COMMAND ${CMAKE_C_COMPILER} -c ${folder}/${source_name}.s -o ${folder}/${source_name}.o
-                        RESULT_VARIABLE as_result ERROR_VARIABLE as_errors)
-        if(NOT as_result EQUAL 0)
-          message(FATAL_ERROR "delay imports: the stub of ${source_name} (${dll}) did not assemble: ${as_errors}")
-        endif()
-        list(APPEND objects ${folder}/${source_name}.o)
-        set(source_name "")
-      endif()
-    endforeach()
-    file(REMOVE ${library})
-    execute_process(COMMAND ${CMAKE_AR} rcs ${library}.new ${objects} RESULT_VARIABLE ar_result)
-    if(NOT ar_result EQUAL 0)
-      message(FATAL_ERROR "delay imports: ${CMAKE_AR} could not make lib${name}_delay.a")
-    endif()
-    file(RENAME ${library}.new ${library})
-    file(WRITE ${stamp_file} "${stamp}")
-  endif()
+  file(RENAME ${library}.new ${library})
+  file(WRITE ${stamp_file} "${stamp}")
   add_library(delay_${name} STATIC IMPORTED GLOBAL)
   set_target_properties(delay_${name} PROPERTIES IMPORTED_LOCATION ${library})
 endfunction()
