@@ -151,6 +151,7 @@ def check_idle_introspection():
     call, which reports it."""
     failures = 0
     events, clients = [], []
+    introspected = threading.Condition()
 
     class Recording(helper.Client):
         def __init__(self, *args):
@@ -163,7 +164,9 @@ def check_idle_introspection():
 
         def introspect(self, e):
             if e.cls not in self.accesses:
-                events.append(("introspected", e.cls))
+                with introspected:
+                    events.append(("introspected", e.cls))
+                    introspected.notify_all()
             return super().introspect(e)
 
     make = (bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1)
@@ -186,12 +189,17 @@ def check_idle_introspection():
             answer(), answer()
             ours.sendall(frame(make) + (members if waiting else b""))
             made = answer()
+            cls = struct.unpack("<I", bytes(made[7:11]))[0] if made[0] == 0 else None
             if not waiting:
+                # The helper looks for a waiting request after its answer is
+                # sent; the next one goes once the idle work is seen (or never
+                # comes), so a slow helper thread cannot lose the race.
+                with introspected:
+                    introspected.wait_for(lambda: ("introspected", cls) in events, 10)
                 ours.sendall(members)
             answer()
             ours.close()
             worker.join(10)
-            cls = struct.unpack("<I", bytes(made[7:11]))[0] if made[0] == 0 else None
             position = events.index(("introspected", cls)) if ("introspected", cls) in events else None
             last = len(events) - 1 - events[::-1].index(("request", helper.OP_MEMBERS))
             # With a request waiting the class may be introspected after it,
