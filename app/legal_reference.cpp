@@ -107,6 +107,12 @@ void ReportResult(int result) {
   }
 }
 
+// The link is usable or not until the next start settles it again.
+void SettleAs(bool available) {
+  Ref.LinkAvailable = available;
+  Ref.Settled = true;
+}
+
 }  // namespace
 
 bool LoadLegalRefSettings(const ShortStr& iniFile) {
@@ -123,10 +129,7 @@ bool LoadLegalRefSettings(const ShortStr& iniFile) {
   return true;
 }
 
-void LegalRefInit() {
-  Ref.LinkAvailable = Ref.UseExecutable || GlinkAvailable();
-  Ref.Settled = true;
-}
+void LegalRefInit() { SettleAs(Ref.UseExecutable || GlinkAvailable()); }
 
 std::string LegalLibraryFolder;
 HMODULE (*GlinkLoader)(const ShortStr& path) = &LoadLibraryQuiet;
@@ -229,11 +232,9 @@ void LegalRefMessage(const ShortStr& text) {
 }
 
 void SettleLegalReference(const ShortStr& iniFile) {
-  // In library mode the settings' answer is the library's probe, which
-  // LegalRefInit would make a second time: each probe loads and frees it.
-  const bool usable = LoadLegalRefSettings(iniFile);
-  Ref.LinkAvailable = Ref.UseExecutable || usable;
-  Ref.Settled = true;
+  // The settings' answer is already LegalRefInit's (the program in use, or
+  // the library's probe), which would load and free the library again.
+  SettleAs(LoadLegalRefSettings(iniFile));
 }
 
 void SettleLegalReferenceOnce() {
