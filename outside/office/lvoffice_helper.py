@@ -125,6 +125,20 @@ def log(*parts):
 # ------------------------------------------------------------ wire format --
 
 LAYOUTS = {}  # struct layouts by format, made once
+ARRAY_HEAD = struct.Struct("<HI")
+SCALAR_FORMATS = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_DATE: "d", VT_BOOL: "h",
+                  VT_I1: "b", VT_UI1: "B", VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q",
+                  VT_DISPATCH: "I", VT_UNKNOWN: "I"}
+DOUBLES = {}  # layouts of packed double arrays by length, the usual lengths kept
+
+
+def doubles_layout(n):
+    layout = DOUBLES.get(n)
+    if layout is None:
+        layout = struct.Struct("<%dd" % n)
+        if len(DOUBLES) < 256:
+            DOUBLES[n] = layout
+    return layout
 
 
 class Reader:
@@ -154,9 +168,7 @@ class Reader:
         vt = self.unpack("H")
         if vt in (VT_EMPTY, VT_NULL):
             return (vt, None)
-        fmt = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_DATE: "d", VT_BOOL: "h",
-               VT_I1: "b", VT_UI1: "B", VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q",
-               VT_DISPATCH: "I", VT_UNKNOWN: "I"}.get(vt)
+        fmt = SCALAR_FORMATS.get(vt)
         if fmt:
             return (vt, self.unpack(fmt))
         if vt == VT_BSTR:
@@ -167,12 +179,29 @@ class Reader:
             n = self.unpack("I")
             if n > (len(self.data) - self.pos) // 2:
                 raise ProtocolError("array longer than the message")
-            return (vt, [self.value(depth + 1) for _ in range(n)])
+            # Arrays of doubles (the rows of a block of numbers) are read
+            # where they lie, without a call or a copy each.
+            items = []
+            data, size, head = self.data, len(self.data), ARRAY_HEAD.unpack_from
+            for _ in range(n):
+                pos = self.pos
+                if size - pos >= 6:
+                    kind, count = head(data, pos)
+                    if kind == VT_ARRAY_R8:
+                        if count > (size - pos - 6) // 8:
+                            raise ProtocolError("array longer than the message")
+                        items.append((kind, doubles_layout(count).unpack_from(data, pos + 6)))
+                        self.pos = pos + 6 + 8 * count
+                        continue
+                items.append(self.value(depth + 1))
+            return (vt, items)
         if vt == VT_ARRAY_R8:
             n = self.unpack("I")
             if n > (len(self.data) - self.pos) // 8:
                 raise ProtocolError("array longer than the message")
-            return (vt, struct.unpack("<%dd" % n, self.take(8 * n)))
+            values = doubles_layout(n).unpack_from(self.data, self.pos)
+            self.pos += 8 * n
+            return (vt, values)
         raise ProtocolError("unknown variant type %d" % vt)
 
 

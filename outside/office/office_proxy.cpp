@@ -1,6 +1,7 @@
 #include "outside/office/office_proxy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,46 +41,45 @@ HRESULT AnswerOfType(WireReader& in, VARTYPE expected) {
 
 void EncodeValue(WireWriter& out, const VARIANT& value, const HelperLink* link, int depth);
 
-// A one-dimensional array of variants or doubles is read in place, under
-// one lock, rather than copied out element by element; when it holds only
-// doubles (a row of numbers for setDataArray, the bulk of what clients send)
-// it goes packed to a helper that reads them so. False for any other array.
-bool EncodeVectorInPlace(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const HelperLink* link,
+// A one-dimensional array of variants or doubles is read in place, from its
+// descriptor, rather than copied out element by element through the array
+// functions (a block of 10,000 rows made some 60,000 such calls); when it
+// holds only doubles (a row of numbers for setDataArray, the bulk of what
+// clients send) it goes packed to a helper that reads them so. False for
+// any other array. The caller holds the array for the whole call.
+bool EncodeVectorInPlace(WireWriter& out, const SAFEARRAY& array, VARTYPE elementType, const HelperLink* link,
                          int depth) {
-  const UINT size = SafeArrayGetElemsize(array);
+  const ULONG size = array.cbElements;
   if (!(elementType == VT_VARIANT && size == sizeof(VARIANT)) && !(elementType == VT_R8 && size == sizeof(double)))
     return false;
-  LONG low = 0, high = -1;
-  if (FAILED(SafeArrayGetLBound(array, 1, &low)) || FAILED(SafeArrayGetUBound(array, 1, &high))) return false;
-  const uint32_t count = high >= low ? static_cast<uint32_t>(high - low) + 1 : 0;
-  void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(array, &data))) throw ArgumentError{DISP_E_BADINDEX, L"array element"};
-  struct Unaccess {
-    SAFEARRAY* array;
-    ~Unaccess() { SafeArrayUnaccessData(array); }
-  } unaccess{array};
+  const ULONG count = array.rgsabound[0].cElements;
+  if (count > 0 && !array.pvData) throw ArgumentError{DISP_E_BADINDEX, L"array element"};
   const bool packable = count > 0 && link && link->ReadsPackedDoubles();
   if (elementType == VT_R8) {
-    const double* values = static_cast<const double*>(data);
+    const double* values = static_cast<const double*>(array.pvData);
     out.U16(packable ? kArrayOfDoubles : kArrayOfVariants);
     out.U32(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (!packable) out.U16(VT_R8);
-      out.Raw(&values[i], sizeof(double));
+    if (packable) {
+      out.Raw(values, size_t{count} * sizeof(double));
+    } else {
+      for (ULONG i = 0; i < count; ++i) {
+        out.U16(VT_R8);
+        out.Raw(&values[i], sizeof(double));
+      }
     }
     return true;
   }
-  const VARIANT* items = static_cast<const VARIANT*>(data);
+  const VARIANT* items = static_cast<const VARIANT*>(array.pvData);
   const bool packed =
       packable && std::all_of(items, items + count, [](const VARIANT& item) { return V_VT(&item) == VT_R8; });
   out.U16(packed ? kArrayOfDoubles : kArrayOfVariants);
   out.U32(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (packed)
-      out.Raw(&V_R8(&items[i]), sizeof(double));
-    else
-      EncodeValue(out, items[i], link, depth + 1);
+  if (packed) {
+    char* into = out.Extend(size_t{count} * sizeof(double));
+    for (ULONG i = 0; i < count; ++i) std::memcpy(into + size_t{i} * sizeof(double), &V_R8(&items[i]), sizeof(double));
+    return true;
   }
+  for (ULONG i = 0; i < count; ++i) EncodeValue(out, items[i], link, depth + 1);
   return true;
 }
 
@@ -90,9 +90,9 @@ void EncodeArray(WireWriter& out, SAFEARRAY* array, VARTYPE elementType, const H
     out.U32(0);
     return;
   }
-  UINT dims = SafeArrayGetDim(array);
+  const UINT dims = array->cDims;
   if (dims < 1 || dims > 2) throw ArgumentError{DISP_E_TYPEMISMATCH, L"arrays of more than two dimensions"};
-  if (dims == 1 && EncodeVectorInPlace(out, array, elementType, link, depth)) return;
+  if (dims == 1 && EncodeVectorInPlace(out, *array, elementType, link, depth)) return;
   LONG low[2] = {}, high[2] = {-1, -1};
   for (UINT d = 0; d < dims; ++d) {
     SafeArrayGetLBound(array, d + 1, &low[d]);

@@ -8,6 +8,12 @@ void WireWriter::Raw(const void* data, size_t size) {
   bytes_.append(static_cast<const char*>(data), size);
 }
 
+char* WireWriter::Extend(size_t size) {
+  const size_t start = bytes_.size();
+  bytes_.resize(start + size);
+  return bytes_.data() + start;
+}
+
 void WireWriter::Text(const wchar_t* text, size_t length) {
   U32(static_cast<uint32_t>(length));
   Raw(text, length * sizeof(wchar_t));

@@ -42,6 +42,9 @@ class WireWriter {
   void I32(int32_t v) { Raw(&v, 4); }
   void Text(const wchar_t* text, size_t length);
   void Raw(const void* data, size_t size);
+  // Grows the message by size bytes and answers where they start, for the
+  // caller to fill.
+  char* Extend(size_t size);
   const std::string& bytes() const { return bytes_; }
 
  private:

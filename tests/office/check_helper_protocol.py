@@ -79,11 +79,19 @@ def check_packed_doubles(client):
         if got != expected:
             print("packed rows as %s: %r, as variants %r" % (type_name, got, expected))
             failures += 1
+    # A block whose rows come some packed, some as variants, reads the same.
+    mixed = helper.Reader(struct.pack("<HI", helper.VT_ARRAY_VARIANT, 2) + packed([1.5, -2.0])
+                          + struct.pack("<HI", helper.VT_ARRAY_VARIANT, 1) + struct.pack("<Hd", helper.VT_R8, 3.0)).value()
+    if client.to_uno(mixed, helper.UnoType.of("[][]double"), 0) != ((1.5, -2.0), (3.0,)):
+        print("a block of packed and variant rows read as", mixed)
+        failures += 1
     whole = helper.Reader(packed([4.0, 5.0])).value()
     if client.to_uno(whole, helper.UnoType.of("[]long"), 0) != (4, 5):
         print("packed whole numbers did not convert to longs")
         failures += 1
-    for bad in (packed([1.0, 2.0])[:-1], struct.pack("<HI", helper.VT_ARRAY_R8, 0xFFFFFFFF)):
+    for bad in (packed([1.0, 2.0])[:-1], struct.pack("<HI", helper.VT_ARRAY_R8, 0xFFFFFFFF),
+                packed_block([[1.0], [2.0, 3.0]])[:-1],
+                struct.pack("<HI", helper.VT_ARRAY_VARIANT, 1) + struct.pack("<HI", helper.VT_ARRAY_R8, 0xFFFFFFFF)):
         try:
             helper.Reader(bad).value()
             print("a packed array cut short was read")
