@@ -248,10 +248,22 @@ TEST_F(Calculator, ANumberFieldTakesTheResultOfTheBuiltInDialog) {
 TEST_F(Calculator, WithExtrCalcAFieldStartsTheOutsideCalculator) {
   CalculatorUnitInit();
   AppIniWriteBool(ShortStr("Options"), ShortStr("ExtrCalc"), true);
+  // A step that fails must not leave the main window disabled, nor the
+  // dialog or the outside program open, for the tests after this one.
+  struct Restore {
+    HWND main;
+    TDialog* dialog = nullptr;
+    ~Restore() {
+      EnableWindow(main, TRUE);
+      DisposeObject(dialog);
+      if (HWND calc = FindWindowA("LvCalc32", nullptr)) PostMessageA(calc, WM_CLOSE, 0, 0);
+    }
+  } restore{Main()->HWnd};
   for (bool mainEnabled : {true, false}) {
     SCOPED_TRACE(mainEnabled ? "main window enabled" : "main window disabled");
     auto* d = TDialog::CreateBuilt(nullptr, 30, 3, "calc", bkBottom);
     ASSERT_NE(d, nullptr);
+    restore.dialog = d;
     auto* field = new TNumericValueField(d, 10, 1, 12, kFreeDecimals, 0, 0, false);
     d->AddControl(field, nullptr);
     ASSERT_TRUE(d->CreateHandle());
@@ -260,22 +272,25 @@ TEST_F(Calculator, WithExtrCalcAFieldStartsTheOutsideCalculator) {
     ShortStr text("6*7");
     EXPECT_FALSE(OpenCalculatorForField(field, text, 255)) << "the outside program answers later";
     EXPECT_EQ(CalcFinishedInline, 0);
-    HWND calc = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (calc = FindWindowA("LvCalc32", nullptr)) != nullptr; }));
+    // The program's window is there before its line: both are waited for.
+    HWND calc = nullptr, edit = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      calc = FindWindowA("LvCalc32", nullptr);
+      return calc && (edit = FindWindowExA(calc, nullptr, "EDIT", nullptr)) != nullptr;
+    }));
     const HWND partner = mainEnabled ? Main()->HWnd : d->HWnd;
     const std::string named = "LVCALC32 p=" + std::to_string(int32_t(reinterpret_cast<intptr_t>(partner)));
     if (mainEnabled)
       EXPECT_TRUE(PumpUntil([&] { return WindowText(calc) == named + " [33]"; })) << WindowText(calc);
     else
       EXPECT_TRUE(PumpUntil([&] { return WindowText(calc) == named; })) << WindowText(calc);
-    HWND edit = FindWindowExA(calc, nullptr, "EDIT", nullptr);
-    ASSERT_NE(edit, nullptr);
     SendMessageA(edit, EM_SETSEL, 0, -1);
     for (char c : std::string("2*21")) PostMessageA(edit, WM_CHAR, WPARAM(uint8_t(c)), 1);
     PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(calc) && WindowText(field->HWnd) == "42"; }))
         << WindowText(field->HWnd);
     EnableWindow(Main()->HWnd, TRUE);
+    restore.dialog = nullptr;
     DisposeObject(d);
   }
 }
