@@ -125,7 +125,7 @@ def log(*parts):
 # ------------------------------------------------------------ wire format --
 
 LAYOUTS = {}  # struct layouts by format, made once
-ARRAY_HEAD = struct.Struct("<HI")
+VT_HEAD = struct.Struct("<H")
 SCALAR_FORMATS = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_DATE: "d", VT_BOOL: "h",
                   VT_I1: "b", VT_UI1: "B", VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q",
                   VT_DISPATCH: "I", VT_UNKNOWN: "I"}
@@ -179,30 +179,29 @@ class Reader:
             n = self.unpack("I")
             if n > (len(self.data) - self.pos) // 2:
                 raise ProtocolError("array longer than the message")
-            # Arrays of doubles (the rows of a block of numbers) are read
-            # where they lie, without a call or a copy each.
+            # Rows of doubles (the bulk of a block of numbers) skip the
+            # general path.
             items = []
-            data, size, head = self.data, len(self.data), ARRAY_HEAD.unpack_from
+            data, size, head = self.data, len(self.data), VT_HEAD.unpack_from
             for _ in range(n):
-                pos = self.pos
-                if size - pos >= 6:
-                    kind, count = head(data, pos)
-                    if kind == VT_ARRAY_R8:
-                        if count > (size - pos - 6) // 8:
-                            raise ProtocolError("array longer than the message")
-                        items.append((kind, doubles_layout(count).unpack_from(data, pos + 6)))
-                        self.pos = pos + 6 + 8 * count
-                        continue
-                items.append(self.value(depth + 1))
+                if size - self.pos >= 2 and head(data, self.pos)[0] == VT_ARRAY_R8:
+                    self.pos += 2
+                    items.append((VT_ARRAY_R8, self.doubles()))
+                else:
+                    items.append(self.value(depth + 1))
             return (vt, items)
         if vt == VT_ARRAY_R8:
-            n = self.unpack("I")
-            if n > (len(self.data) - self.pos) // 8:
-                raise ProtocolError("array longer than the message")
-            values = doubles_layout(n).unpack_from(self.data, self.pos)
-            self.pos += 8 * n
-            return (vt, values)
+            return (vt, self.doubles())
         raise ProtocolError("unknown variant type %d" % vt)
+
+    def doubles(self):
+        """A packed array's count and doubles, read where they lie."""
+        n = self.unpack("I")
+        if n > (len(self.data) - self.pos) // 8:
+            raise ProtocolError("array longer than the message")
+        values = doubles_layout(n).unpack_from(self.data, self.pos)
+        self.pos += 8 * n
+        return values
 
 
 def put_text(out, s):
