@@ -63,6 +63,12 @@ constexpr size_t kGrantOverhead = 96;
 
 bool IsTableKey(int32_t key) { return key == kTableWriteKey || key == kTableReadKey; }
 
+// A grant's part of the lock table's memory.
+size_t GrantBytes(const std::string& table, const std::string& user, const std::string& address,
+                  const std::string& clientId) {
+  return kGrantOverhead + table.size() + user.size() + address.size() + clientId.size();
+}
+
 // Lock names and the tables of statements compare as the bare table name:
 // without quotes, folder, extension and case.
 std::string TableKey(std::string_view name) {
@@ -440,15 +446,6 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   CountGrant(f, name, holder, +1);
   return "OK";
 }
-
-namespace {
-
-size_t GrantBytes(const std::string& table, const std::string& user, const std::string& address,
-                  const std::string& clientId) {
-  return kGrantOverhead + table.size() + user.size() + address.size() + clientId.size();
-}
-
-}  // namespace
 
 bool TLedStore::GrantFits(Folder& f, const std::string& table, const Folder::Holder& holder) {
   const size_t bytes = GrantBytes(table, holder.User, holder.Address, holder.ClientId);

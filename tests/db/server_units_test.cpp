@@ -102,14 +102,19 @@ TEST_F(ServerUnitsTest, NoTableLockIsTakenBetweenTwoStatementsOfAnotherClientsUn
   closesocket(watch);
 }
 
-// A unit taken back by its client, and one kept: the server's record of
-// each goes with it.
+// A unit taken back by its client, one it began anew without ending it, and
+// one kept: the server's record of each goes with it.
 TEST_F(ServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) {
   SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   HalfAUnit("A", "a1");
   EXPECT_EQ(As("A", "a1", "ROLLBACK"), "0");
   EXPECT_EQ(Books(), before);
+  // a unit whose end never reached the server goes back at the client's next one
+  HalfAUnit("A", "a1");
+  EXPECT_EQ(As("A", "a1", "BEGIN"), "0");
+  EXPECT_EQ(Books(), before);
+  EXPECT_EQ(As("A", "a1", "ROLLBACK"), "0");
   HalfAUnit("A", "a1");
   EXPECT_EQ(As("A", "a1", "COMMIT"), "0");
   const std::vector<std::string> kept = Books();
