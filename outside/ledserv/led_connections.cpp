@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <set>
 #include <string_view>
@@ -134,37 +133,43 @@ bool WithinShare(size_t taken, size_t places, size_t sharePercent) {
 }
 
 // Takes the watch when the client may have it: answers whether it is held.
-bool TakeWatch(std::vector<Watch>& watches, Connection& c, const std::string& clientId,
+// A watch of a client already watched replaces the earlier one, whose locks
+// it then keeps.
+bool TakeWatch(std::vector<Watch>& watches, TLedStore& store, Connection& c, const std::string& clientId,
                const TLedServeOptions& options) {
-  size_t ofAddress = 0;
+  size_t others = 0, othersOfAddress = 0;
   bool kept = false;
   for (const Watch& w : watches) {
-    ofAddress += w.Address == c.Client ? 1 : 0;
     // a client's watch is its own machine's: another address does not take it over
     if (w.ClientId == clientId && w.Address != c.Client) return false;
-    kept = kept || w.ClientId == clientId;
+    if (w.ClientId == clientId) {
+      kept = true;
+      continue;
+    }
+    ++others;
+    othersOfAddress += w.Address == c.Client ? 1 : 0;
   }
-  // the client's earlier watch is replaced: its locks stay with this one
+  if (others >= options.WatchLimit || !WithinShare(othersOfAddress, options.WatchLimit, options.AddressSharePercent))
+    return false;
   for (Watch& w : watches)
     if (w.ClientId == clientId) {
       closesocket(w.Socket);
       w.Socket = INVALID_SOCKET;
-      --ofAddress;
     }
   DropClosed(watches);
-  if (watches.size() >= options.WatchLimit || !WithinShare(ofAddress, options.WatchLimit, options.AddressSharePercent))
-    return false;
   u_long nonBlocking = 1;  // looked at without waiting
   const std::string held = lvsock::WatchHeldLine(options.LeaseMs, kept);
-  if (ioctlsocket(c.Socket, FIONBIO, &nonBlocking) != 0 || !lvsock::SendAll(c.Socket, held.data(), held.size()))
+  if (ioctlsocket(c.Socket, FIONBIO, &nonBlocking) != 0 || !lvsock::SendAll(c.Socket, held.data(), held.size())) {
+    if (kept) store.ForgetClient(clientId);  // its earlier watch is gone too
     return false;
+  }
   watches.push_back({c.Socket, clientId, c.Client, GetTickCount()});
   return true;
 }
 
 // Reads what arrived on a request connection; true when it is done with
 // (answered, refused or broken).
-bool ReadRequest(Connection& c, std::vector<Watch>& watches, const TLedServeOptions& options) {
+bool ReadRequest(Connection& c, std::vector<Watch>& watches, TLedStore& store, const TLedServeOptions& options) {
   char chunk[1024];
   const int got = recv(c.Socket, chunk, sizeof chunk, 0);
   if (got == 0) {
@@ -187,7 +192,7 @@ bool ReadRequest(Connection& c, std::vector<Watch>& watches, const TLedServeOpti
   }
   if (watched.empty()) return false;
   // a held watch is told so: the client then knows its locks end with it
-  if (!TakeWatch(watches, c, watched, options)) AnswerAndClose(c.Socket, "ERROR too many watched clients");
+  if (!TakeWatch(watches, store, c, watched, options)) AnswerAndClose(c.Socket, "ERROR too many watched clients");
   return true;
 }
 
@@ -285,7 +290,7 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
       const DWORD now = GetTickCount();
       for (Connection& c : open) {
         if (c.Complete) continue;
-        bool done = ready > 0 && FD_ISSET(c.Socket, &readable) && ReadRequest(c, watches, options);
+        bool done = ready > 0 && FD_ISSET(c.Socket, &readable) && ReadRequest(c, watches, store, options);
         if (!done && !c.Complete && now - c.Started > options.DeadlineMs) {
           AnswerAndClose(c.Socket, "ERROR request too slow");
           done = true;

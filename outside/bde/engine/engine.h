@@ -192,6 +192,7 @@ struct Database {
   uint32_t nextUnit = 0;
   int64_t nextStep = 0;
   std::vector<UnitStep> pendingSteps;
+  size_t pendingBytes = 0;         // of their row images
   std::set<uint32_t> unrecordedUnits;  // units that changed tables no record holds (dBASE)
 };
 

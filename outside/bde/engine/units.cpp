@@ -73,11 +73,19 @@ void StepFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // bde_unit_values(v...): the next values of the row of the step just recorded.
+// The record of one statement is held until its commit: it takes no more
+// memory than the statement may (its database's limit).
 void ValuesFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Database& db = *static_cast<Database*>(sqlite3_user_data(ctx));
   if (db.unit == 0 || db.pendingSteps.empty()) return;
   std::string& image = db.pendingSteps.back().image;
+  const size_t before = image.size();
   for (int i = 0; i < argc; ++i) AppendValue(image, argv[i]);
+  db.pendingBytes += image.size() - before;
+  if (db.limits.bytes && db.pendingBytes > db.limits.bytes) {
+    db.limits.hit = true;
+    sqlite3_result_error(ctx, "unit record too large", -1);
+  }
 }
 
 std::string TriggerName(const Table& t, char kind) {
@@ -417,6 +425,7 @@ uint16_t EndUnit(Database& db, uint32_t unit, bool takeBack) {
 UnitChange::UnitChange(Database& db) : db_(db) {
   if (db.unit == 0 || !db.unitsOn || db.transaction || !sqlite3_get_autocommit(db.sql)) return;
   db.pendingSteps.clear();
+  db.pendingBytes = 0;
   const int rc = UnitsExec(db.sql, "BEGIN");
   if (rc != SQLITE_OK) {
     begun_ = FromSqlite(db.sql, rc);
@@ -457,6 +466,7 @@ uint16_t UnitChange::Finish(uint16_t rc) {
   }
   if (!sqlite3_get_autocommit(db_.sql)) UnitsExec(db_.sql, "ROLLBACK");
   db_.pendingSteps.clear();
+  db_.pendingBytes = 0;
   return rc;
 }
 
