@@ -184,7 +184,7 @@ bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstT
     if (!AddImportedAccount(chart, balances, row)) return false;
   }
   if (unit && !unit->Commit()) return false;
-  if (undo) undo->Keep();
+  if (undo && !undo->Keep()) return false;
   failedCodes.insert(failedCodes.end(), skipped.begin(), skipped.end());
   return skipped.empty() && readWhole;
 }

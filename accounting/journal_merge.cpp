@@ -294,8 +294,8 @@ bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable&
             return false;
     if (unit && !unit->Commit())
         return false;
-    if (undo)
-        undo->Keep();
+    if (undo && !undo->Keep())
+        return false;
     if (added > 0)
         ShowInfoBox(owner, FormatShort1(LoadResString(kTextAccountsAdded), IntToShort(added)).View());
     return true;

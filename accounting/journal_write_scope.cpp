@@ -102,11 +102,8 @@ bool TJournalWriteScope::KeepOutcome(const ShortStr& table, int32_t id, uint16_t
 
 bool TJournalWriteScope::Commit()
 {
-    if (Finished) {
-        if (UndoLog)
-            UndoLog->Keep();
-        return StartedOk;
-    }
+    if (Finished)
+        return StartedOk && (!UndoLog || UndoLog->Keep());
     const uint16_t rc = BdeGuarded([&] { return Bde().BdeCommitTran(Journal.Database); });
     const bool committed = Journal.DbCheck(rc);
     Finish(committed);

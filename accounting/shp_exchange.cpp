@@ -392,10 +392,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       return false;
     }
   }
-  if (!journal) {
-    undo->Keep();
-    return true;
-  }
+  if (!journal) return undo->Keep();
 
   if (!AppendTransactionsAsOneUnit(*journal, transactions) || !unit->Commit()) {
     if (!silent)

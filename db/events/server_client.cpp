@@ -186,9 +186,10 @@ bool ServerClientUnlock(const ShortStr& folder, const ShortStr& user, const Shor
   return ServerClientLockMode(folder, user, 1, table, key, granted, nullptr);
 }
 
-bool ServerClientExecSql(const ShortStr& folder, const ShortStr& user, const char* sql) {
+bool ServerClientExecSql(const ShortStr& folder, const ShortStr& user, const char* sql, bool quiet) {
   if (!BeginServerCall()) return false;
-  bool ok = CheckServerResult(g.ExecSql(folder.Str().c_str(), user.Str().c_str(), sql ? sql : "") != 0);
+  const bool done = g.ExecSql(folder.Str().c_str(), user.Str().c_str(), sql ? sql : "") != 0;
+  const bool ok = quiet ? done : CheckServerResult(done);
   EndServerCall();
   return ok;
 }

@@ -46,8 +46,9 @@ bool ServerClientLock(const ShortStr& folder, const ShortStr& user, const ShortS
                       bool& granted, ShortStr& holder);
 bool ServerClientUnlock(const ShortStr& folder, const ShortStr& user, const ShortStr& table, int32_t key,
                         bool& granted);
-// lsv2_ExecSQL in the call bracket, through CheckServerResult.
-bool ServerClientExecSql(const ShortStr& folder, const ShortStr& user, const char* sql);
+// lsv2_ExecSQL in the call bracket, through CheckServerResult unless quiet
+// (a failure the caller expects and handles).
+bool ServerClientExecSql(const ShortStr& folder, const ShortStr& user, const char* sql, bool quiet = false);
 // lsv2_Lock with the given mode (0, 1 or -1) in the call bracket.
 bool ServerClientLockMode(const ShortStr& folder, const ShortStr& user, int32_t mode, const ShortStr& table,
                           int32_t key, bool& granted, ShortStr* holder);

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "db/events/event_waits.h"
 #include "db/events/server_client.h"
 #include "db/events/server_event_table.h"
 #include "db/events/socket_library.h"
 #include "db/tables/event_ids.h"
+#include "db/tables/table_undo_log.h"
 #include "outside/lvsock/watch_again.h"
 
 namespace {
@@ -20,6 +22,10 @@ constexpr size_t kAnswerShown = 255;
 constexpr size_t kHolderStart = 5, kHolderLength = 80;
 constexpr std::string_view kRefusedFor = " LOCK#";
 
+// The user is told that the server gave back this work place's locks (and
+// took back its unit) when its watch was lost.
+constexpr uint16_t kTextLocksDropped = 16062;
+
 // This client's ID on the server (empty: the requests of the older form,
 // which name no client). The server gives its locks back when it ends.
 std::string gClientId;
@@ -27,8 +33,36 @@ std::string gClientId;
 // it was last asked for.
 bool gWatched = false;
 uint32_t gWatchAskedAt = 0;
+// Keys this client holds on the server (the socket form).
+long gLocksHeld = 0;
+
+// This client's unit of work on the server: opened by the first statement
+// within an outermost unit of work of the table layer (TTableUndoLog) and
+// ended with it, so that the server takes the unit back whole when this
+// client or the server itself dies half way.
+struct TServerUnit {
+  bool Tried = false;     // asked for in this unit of work
+  bool Open = false;      // the server holds it
+  bool TakenBack = false; // the server took it back itself (its watch of this client was lost)
+};
+TServerUnit gUnit;
 
 bool SocketForm() { return ServerSettings.ServerVer == 1; }
+
+// The socket form's watch before a lock or a change: a refused one is asked
+// for again after a wait (see watch_again.h), a lost one at once. When the
+// server gave back this client's locks with a lost watch, the user is told
+// and an open unit is the server's to have taken back.
+void LookAtWatch() {
+  if (gClientId.empty() || (!gWatched && EventTicks() - gWatchAskedAt < lvsock::kWatchAgainMs)) return;
+  if (!gWatched) gWatchAskedAt = EventTicks();
+  bool dropped = false;
+  gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort, &gWatched, &dropped);
+  if (!dropped) return;
+  if (gLocksHeld > 0 || gUnit.Open) ShowInfoBox(nullptr, LoadResString(kTextLocksDropped).View());
+  gLocksHeld = 0;
+  if (gUnit.Open) gUnit = TServerUnit{true, false, true};
+}
 
 bool DefaultTransport(char* buffer, uint32_t size) {
   return SocketRequest(buffer, size, ServerSettings.ServerIP, ServerSettings.ServerPort);
@@ -60,7 +94,7 @@ int32_t SocketGetAutoInc(const ShortStr& folder, const ShortStr& user) {
   return id == 0 ? kNoIdAvailable : int32_t(id);
 }
 
-uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char* sql, ShortStr* holder) {
+uint16_t SocketStatement(const ShortStr& folder, const ShortStr& user, const char* sql, ShortStr* holder) {
   std::string answer;
   const std::string_view text = sql ? sql : "";
   const std::string request = gClientId.empty()
@@ -77,6 +111,13 @@ uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char*
   return uint16_t(code);
 }
 
+uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char* sql, ShortStr* holder) {
+  LookAtWatch();
+  // the statements of a unit the server took back are not run
+  if (gUnit.TakenBack) return 0xFFFF;
+  return SocketStatement(folder, user, sql, holder);
+}
+
 // Takes keep the older form while there is no client ID; a release always
 // says so (mode 1), so that it gives back exactly the key it names: the
 // older form's key 0 would give back every lock of this work place.
@@ -91,16 +132,16 @@ std::string SocketLockRequest(const ShortStr& folder, const ShortStr& user, cons
 }
 
 bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, int32_t key, int mode) {
-  // A refused watch is asked for again before a take (see watch_again.h).
-  if (mode == 0 && !gClientId.empty() && !gWatched && EventTicks() - gWatchAskedAt >= lvsock::kWatchAgainMs) {
-    gWatchAskedAt = EventTicks();
-    gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort, &gWatched);
-  }
+  if (mode != -1) LookAtWatch();
   std::string table = name.Str();
   name = kUnknownHolder;
   std::string answer;
   if (!AskServer(SocketLockRequest(folder, user, table, key, mode), answer)) return false;
-  if (answer == "OK") return true;
+  if (answer == "OK") {
+    if (mode == 0) ++gLocksHeld;
+    if (mode == 1 && gLocksHeld > 0) --gLocksHeld;
+    return true;
+  }
   if (answer.compare(0, kHolderStart, "LOCK#") == 0) name = ShortStr(answer.substr(kHolderStart, kHolderLength));
   return false;
 }
@@ -156,11 +197,47 @@ static int32_t ServerFormGetAutoInc(const ShortStr&, int32_t) {
   return ServerClientGetAutoInc(folder, user, kApplicationCode, id, kIdTableList) ? id : kNoIdAvailable;
 }
 
+// The first statement within an outermost unit of work opens the client's
+// unit on the server; a server that does not (the client not watched, an
+// older server) leaves the unit to the client's own undo.
+static void OpenServerUnit(const ShortStr& folder, const ShortStr& user) {
+  if (!TTableUndoLog::Recording() || gUnit.Tried) return;
+  gUnit.Tried = true;
+  if (!SocketForm()) {
+    gUnit.Open = ServerClientExecSql(folder, user, "BEGIN");
+    return;
+  }
+  LookAtWatch();
+  gUnit.Open = gWatched && !gClientId.empty() && SocketStatement(folder, user, "BEGIN", nullptr) == 0;
+}
+
 static uint16_t ServerFormExecSql(const ShortStr&, int32_t, const char* sql, ShortStr* holder) {
   ShortStr folder, user;
   if (!Identity(folder, user)) return 0xFFFF;
+  OpenServerUnit(folder, user);
   if (SocketForm()) return SocketExecSql(folder, user, sql, holder);
   return ServerClientExecSql(folder, user, sql) ? 0 : 0xFFFF;
+}
+
+// The end of the outermost unit of work: kept or taken back on the server
+// too (see TTableIdServices::ServerEndUnit).
+static bool EndServerUnit(bool keep) {
+  if (SocketForm() && gUnit.Open) LookAtWatch();
+  const TServerUnit unit = gUnit;
+  gUnit = TServerUnit{};
+  if (unit.TakenBack) return !keep;
+  if (!unit.Open) return keep;
+  ShortStr folder, user;
+  if (!Identity(folder, user)) return false;
+  auto end = [&](const char* word) {
+    return SocketForm() ? SocketStatement(folder, user, word, nullptr) == 0
+                        : ServerClientExecSql(folder, user, word, std::string_view(word) == "ROLLBACK");
+  };
+  if (!keep) return end("ROLLBACK");
+  if (end("COMMIT")) return true;
+  // not kept: taken back, the client's own undo not needed where the server did it
+  gUnit.TakenBack = end("ROLLBACK");
+  return false;
 }
 
 static bool ServerFormLock(ShortStr& name, int32_t key, int mode) {
@@ -202,6 +279,8 @@ void StopServerClient() {
   if (!ServerSettings.UseServer) return;
   gClientId.clear();
   gWatched = false;
+  gLocksHeld = 0;
+  gUnit = TServerUnit{};
   if (SocketForm()) UnbindSocketLibrary();
   else UnbindServerClient();
 }
@@ -212,4 +291,5 @@ void InstallServerServices() {
   TableIdServices.ServerGetAutoInc = &ServerFormGetAutoInc;
   TableIdServices.ServerExecSql = &ServerFormExecSql;
   TableIdServices.ServerLock = &ServerFormLock;
+  TableIdServices.ServerEndUnit = &EndServerUnit;
 }

@@ -86,12 +86,15 @@ int32_t UnbindSocketLibrary() {
 
 bool IsSocketLibraryLoaded() { return gSocket.Module != nullptr; }
 
-std::string WatchSocketClient(const ShortStr& host, int32_t port, bool* watched) {
+std::string WatchSocketClient(const ShortStr& host, int32_t port, bool* watched, bool* dropped) {
   if (watched) *watched = false;
+  if (dropped) *dropped = false;
   if (!gSocket.Module || !gSocket.Watch) return {};
   char id[kClientIdSize] = {};
+  // 0 or 1 watched, -1 or -2 not; 1 and -2 after a watch whose locks were dropped
   const int32_t answer = gSocket.Watch(host.Str().c_str(), port, id, kClientIdSize);
-  if (watched) *watched = answer == 0;
+  if (watched) *watched = answer == 0 || answer == 1;
+  if (dropped) *dropped = answer == 1 || answer == -2;
   id[kClientIdSize - 1] = 0;
   return id;
 }

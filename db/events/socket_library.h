@@ -22,9 +22,10 @@ bool IsSocketLibraryLoaded();
 // This client's ID for the server's lock and change requests, with the
 // connection through which the server watches the client (its locks end
 // with it); empty when the library offers no watch (LvSocketWatch is ours).
-// watched: whether the server holds the watch (a refused one may be asked
-// for again by calling again; the ID stays).
-std::string WatchSocketClient(const ShortStr& host, int32_t port, bool* watched = nullptr);
+// watched: whether the server holds the watch (a refused or lost one is
+// asked for again by calling again; the ID stays). dropped: a watch held
+// before was lost, and the server gave back the locks the client held.
+std::string WatchSocketClient(const ShortStr& host, int32_t port, bool* watched = nullptr, bool* dropped = nullptr);
 // The nul-terminated request in buffer is sent; true when the answer was
 // read (the buffer then holds it, nul-terminated).
 bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t port);

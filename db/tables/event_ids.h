@@ -26,6 +26,12 @@ struct TTableIdServices {
   // mode 0 lock, 1 release; true when granted. The name goes in as the
   // table's and comes back as the holder's when refused.
   bool (*ServerLock)(ShortStr& name, int32_t id, int mode) = nullptr;
+  // The server's side of an outermost unit of work (TTableUndoLog), ended
+  // kept or taken back. Kept: true when the server kept it (or had none).
+  // Taken back: true when the server took the unit's changes back itself
+  // (it had the unit, or took it back when its watch of this client was
+  // lost), so that the client need not.
+  bool (*ServerEndUnit)(bool keep) = nullptr;
 };
 extern TTableIdServices TableIdServices;
 

@@ -5,6 +5,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/tables/db_table.h"
+#include "db/tables/event_ids.h"
 
 namespace {
 
@@ -23,11 +24,16 @@ TTableUndoLog::TTableUndoLog() : Steps(&OwnSteps), Outer(Current) {
 }
 
 TTableUndoLog::~TTableUndoLog() {
-  if (!Kept) Undo();
+  if (!Kept) UndoAll(!Outer && TableIdServices.ServerEndUnit && TableIdServices.ServerEndUnit(false));
   Current = Outer;
 }
 
-void TTableUndoLog::Keep() { Kept = true; }
+bool TTableUndoLog::Keep() {
+  Kept = true;
+  if (Outer || !TableIdServices.ServerEndUnit || TableIdServices.ServerEndUnit(true)) return true;
+  Kept = false;
+  return false;
+}
 
 void TTableUndoLog::Inserted(TDbTable& table, int32_t id) {
   if (Current) Current->Steps->push_back({TKind::Inserted, &table, id, nullptr, {}});
@@ -65,7 +71,9 @@ bool TTableUndoLog::UndoStep(TStep& step) {
   return false;
 }
 
-bool TTableUndoLog::Undo() {
+bool TTableUndoLog::Undo() { return UndoAll(false); }
+
+bool TTableUndoLog::UndoAll(bool serverTookBack) {
   Kept = true;  // once
   // the undo's own writes are not recorded
   TTableUndoLog* current = Current;
@@ -73,6 +81,7 @@ bool TTableUndoLog::Undo() {
   TDbTable* failed = nullptr;
   for (size_t i = Steps->size(); i > First; --i) {
     TStep& step = (*Steps)[i - 1];
+    if (serverTookBack && step.Table->IsServerTable()) continue;
     if (!UndoStep(step) && !failed) failed = step.Table;
   }
   Steps->resize(First);

@@ -6,7 +6,9 @@
 // log unable to undo whole, and the undo says so.
 //
 // Units nest: an inner log joins the outer one and, when it fails, takes
-// back only its own part.
+// back only its own part. The outermost unit is the server's unit as well
+// (TTableIdServices::ServerEndUnit): kept there when kept, and where the
+// server took it back, the log leaves the server's tables to it.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,9 @@ class TTableUndoLog {
   TTableUndoLog& operator=(const TTableUndoLog&) = delete;
 
   // The unit succeeded: its changes stay (in the outer unit's log, if any).
-  void Keep();
+  // False when the server did not keep the outermost unit: it is then taken
+  // back as a failed one.
+  bool Keep();
   // Takes back this unit's changes, newest first, each one tried; false
   // (and the table named in a box) when one failed or could not be taken
   // back.
@@ -53,6 +57,9 @@ class TTableUndoLog {
     std::string UndoSql;
   };
   bool UndoStep(TStep& step);
+  // The undo, leaving the steps of server tables to a server that took
+  // them back.
+  bool UndoAll(bool serverTookBack);
 
   std::vector<TStep>* Steps;  // the outermost log's
   std::vector<TStep> OwnSteps;

@@ -60,6 +60,7 @@ enum BdeResultCode : uint16_t {
   BDE_STILLINUSE = 0x2B32,
   BDE_TABLEEXISTS = 0x3301,
   BDE_DATALOSS = 0x2B3D,        // text not representable in the target code page
+  BDE_QRYLIMIT = 0x2E40,        // a statement stopped at its database's limits of time, steps or answer size
   BDE_ENGINEVERSION = 0xFFFF,
 };
 
@@ -88,6 +89,10 @@ enum BdeFieldType : uint16_t {
 // commits ("LVCOMMIT.DAT-mj..." beside it while one is under way). No data:
 // a copy of the folder leaves them out.
 #define BDE_COMMIT_FILE_NAME "LVCOMMIT.DAT"
+// The engine's record of the units of changes a server makes (BdeBeginUnit),
+// beside the tables of the folder it serves. No data either: a copy of the
+// folder leaves it out.
+#define BDE_UNITS_FILE_NAME "LVUNITS.DAT"
 
 // One field of a table; arrays of these travel in and out (count x size).
 typedef struct BdeFieldDesc {
@@ -155,7 +160,18 @@ enum { BDE_NOLOCK = 0, BDE_WRITELOCK = 1, BDE_READLOCK = 2 };
 
 // Properties (BdeGetProp / BdeSetProp).
 #define BDE_PROP_DB_DEFAULTDRIVER 0x40003u   // text: "PARADOX" or "DBASE"
-#define BDE_PROP_DB_FOLDERONLY 0x40100u      // 1: table files only inside the folder (set once)
+#define BDE_PROP_DB_FOLDERONLY 0x40100u      // 1: table files only inside the folder, each named with
+                                             // its driver's own extension (set once)
+// Limits of each statement run through the database (0: none): its time in
+// milliseconds, its steps in thousands of the SQL machine's steps, the
+// bytes of memory it may take (its answer's among them). A statement past
+// one stops with BDE_QRYLIMIT.
+#define BDE_PROP_DB_STATEMENTMS 0x40101u
+#define BDE_PROP_DB_STATEMENTSTEPS 0x40102u
+#define BDE_PROP_DB_STATEMENTBYTES 0x40103u
+// The unit (BdeBeginUnit) the changes made through the database belong to
+// from now on; 0: none.
+#define BDE_PROP_DB_UNIT 0x40104u
 #define BDE_PROP_CUR_XLTMODE 0x50005u        // 0 none, 2 field translation
 #define BDE_PROP_CUR_TEMPORARY 0x50010u
 #define BDE_PROP_STMT_LIVENESS 0x60021u      // 0 default, 1 live, 2 static, 3 speed
@@ -245,6 +261,20 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // the caller's buffer (closing zero included) and refuse a text that does not
 // fit whole with 0x2711, leaving an empty text; an error message is cut to
 // the buffer instead.
+//
+// Units (BdeBeginUnit, BdeEndUnit) make the changes of Paradox-kind tables
+// made through one database handle in several statements, each committed at
+// once and seen by every session, one unit that can be taken back: also
+// after the process that made them ended, however it ended, by the next
+// BdeEndUnit of the folder's units (unit 0). The record of a change is
+// committed with the change, in the folder's BDE_UNITS_FILE_NAME. Changes of
+// dBASE tables are not recorded: taking back a unit that made one answers
+// 0x2730 once the rest is taken back. A unit's handle changes no table's
+// structure (0x2730).
+//
+// BdeQChangedTable gives the table file a prepared statement would change
+// (an empty text for a query), found as running it would find it, without
+// running it.
 //
 // A database opened read-only refuses every change of its own tables with
 // 0x2A0B (its message says the database is open read-only); temporary,
@@ -358,7 +388,10 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units)) \
   X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params)) \
   X(146, BdeGetSysVersionInfo, uint16_t, (BdeSysVersion* info)) \
-  X(147, BdeOpenUserList, uint16_t, (hBdeDb db, hBdeCur* cur))
+  X(147, BdeOpenUserList, uint16_t, (hBdeDb db, hBdeCur* cur)) \
+  X(148, BdeQChangedTable, uint16_t, (hBdeStmt stmt, char* fullName, uint32_t size)) \
+  X(149, BdeBeginUnit, uint16_t, (hBdeDb db, uint32_t* unit)) \
+  X(150, BdeEndUnit, uint16_t, (hBdeDb db, uint32_t unit, uint8_t takeBack))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

@@ -4,6 +4,9 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
+#include <set>
 #include <string_view>
 
 #include "outside/lvsock/socket_io.h"
@@ -24,11 +27,14 @@ struct Connection {
   std::string Client;  // the peer's address: part of the holder of its locks
   std::string Request;
   DWORD Started = 0;
+  bool Complete = false;  // the client ended its request: it waits for its turn
 };
 
 struct Watch {
   SOCKET Socket = INVALID_SOCKET;
   std::string ClientId;
+  std::string Address;
+  DWORD LastHeard = 0;  // the lease runs from here
 };
 
 // The client ID of a complete watch request; empty while it is not one
@@ -44,29 +50,48 @@ std::string WatchedClient(const std::string& request) {
   return id;
 }
 
-// Watches whose client has gone (its end of the connection closed, or
-// broken): their locks are given back. A client may watch through several
-// connections; its locks stay while one of them does.
-void SweepWatches(std::vector<Watch>& watches, TLedStore& store) {
+bool LeaseOver(const Watch& w, DWORD now, uint32_t leaseMs) { return leaseMs && now - w.LastHeard > leaseMs; }
+
+void DropClosed(std::vector<Watch>& watches) {
+  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
+                watches.end());
+}
+
+// Reads what a watch sent: a ping renews the lease and is answered. False
+// when the client's end closed or broke.
+bool HearWatch(Watch& w, DWORD now) {
+  char chunk[256];
+  const int got = recv(w.Socket, chunk, sizeof chunk, 0);
+  if (got <= 0) return got < 0 && WSAGetLastError() == WSAEWOULDBLOCK;
+  w.LastHeard = now;
+  if (std::string_view(chunk, size_t(got)).find("PING") != std::string_view::npos)
+    send(w.Socket, lvsock::kPong.data(), int(lvsock::kPong.size()), 0);
+  return true;
+}
+
+// Watches whose client has gone (its end of the connection closed or
+// broken, or silent for a whole lease): its unit and locks are given back.
+// A client whose watch another of its watches replaced keeps them.
+void SweepWatches(std::vector<Watch>& watches, TLedStore& store, uint32_t leaseMs) {
   std::vector<std::string> gone;
+  const DWORD now = GetTickCount();
   for (size_t first = 0; first < watches.size(); first += kWatchSetSize) {
     fd_set readable;
     FD_ZERO(&readable);
     const size_t last = std::min(watches.size(), first + kWatchSetSize);
     for (size_t i = first; i < last; ++i) FD_SET(watches[i].Socket, &readable);
     timeval none{0, 0};
-    if (select(0, &readable, nullptr, nullptr, &none) <= 0) continue;
+    const int ready = select(0, &readable, nullptr, nullptr, &none);
     for (size_t i = first; i < last; ++i) {
-      if (!FD_ISSET(watches[i].Socket, &readable)) continue;
-      char chunk[256];
-      if (recv(watches[i].Socket, chunk, sizeof chunk, 0) > 0) continue;  // nothing more is expected
-      closesocket(watches[i].Socket);
-      gone.push_back(watches[i].ClientId);
-      watches[i].Socket = INVALID_SOCKET;
+      Watch& w = watches[i];
+      const bool heard = ready > 0 && FD_ISSET(w.Socket, &readable);
+      if ((!heard || HearWatch(w, now)) && !LeaseOver(w, now, leaseMs)) continue;
+      closesocket(w.Socket);
+      gone.push_back(w.ClientId);
+      w.Socket = INVALID_SOCKET;
     }
   }
-  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
-                watches.end());
+  DropClosed(watches);
   for (const std::string& id : gone)
     if (std::none_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.ClientId == id; }))
       store.ForgetClient(id);
@@ -75,22 +100,22 @@ void SweepWatches(std::vector<Watch>& watches, TLedStore& store) {
 // Whether every watch of the client has ended, looked at now (a read that
 // does not wait): a client that died a moment ago is not waited for by the
 // sweep of the loop. False for a client never watched.
-bool WatchEnded(std::vector<Watch>& watches, const std::string& clientId) {
+bool WatchEnded(std::vector<Watch>& watches, const std::string& clientId, uint32_t leaseMs) {
   bool watched = false, alive = false;
+  const DWORD now = GetTickCount();
   for (Watch& w : watches) {
     if (w.ClientId != clientId) continue;
     watched = true;
     char peek = 0;
     const int got = recv(w.Socket, &peek, 1, MSG_PEEK);
-    if (got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) {
+    if ((got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) && !LeaseOver(w, now, leaseMs)) {
       alive = true;
       continue;
     }
     closesocket(w.Socket);
     w.Socket = INVALID_SOCKET;
   }
-  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
-                watches.end());
+  DropClosed(watches);
   return watched && !alive;
 }
 
@@ -99,6 +124,120 @@ void AnswerAndClose(SOCKET s, const std::string& answer) {
   lvsock::SendAll(s, answer.data(), answer.size());
   shutdown(s, SD_SEND);
   closesocket(s);
+}
+
+// Whether one more of an address's places fits its share of all of them
+// (one place at least).
+bool WithinShare(size_t taken, size_t places, size_t sharePercent) {
+  return taken < std::max<size_t>(1, places * std::min<size_t>(sharePercent, 100) / 100);
+}
+
+// Takes the watch when the client may have it: answers whether it is held.
+// A watch of a client already watched replaces the earlier one, whose locks
+// it then keeps.
+bool TakeWatch(std::vector<Watch>& watches, TLedStore& store, Connection& c, const std::string& clientId,
+               const TLedServeOptions& options) {
+  size_t others = 0, othersOfAddress = 0;
+  bool kept = false;
+  for (const Watch& w : watches) {
+    // a client's watch is its own machine's: another address does not take it over
+    if (w.ClientId == clientId && w.Address != c.Client) return false;
+    if (w.ClientId == clientId) {
+      kept = true;
+      continue;
+    }
+    ++others;
+    othersOfAddress += w.Address == c.Client ? 1 : 0;
+  }
+  if (others >= options.WatchLimit || !WithinShare(othersOfAddress, options.WatchLimit, options.AddressSharePercent))
+    return false;
+  for (Watch& w : watches)
+    if (w.ClientId == clientId) {
+      closesocket(w.Socket);
+      w.Socket = INVALID_SOCKET;
+    }
+  DropClosed(watches);
+  u_long nonBlocking = 1;  // looked at without waiting
+  const std::string held = lvsock::WatchHeldLine(options.LeaseMs, kept);
+  if (ioctlsocket(c.Socket, FIONBIO, &nonBlocking) != 0 || !lvsock::SendAll(c.Socket, held.data(), held.size())) {
+    if (kept) store.ForgetClient(clientId);  // its earlier watch is gone too
+    return false;
+  }
+  watches.push_back({c.Socket, clientId, c.Client, GetTickCount()});
+  return true;
+}
+
+// Reads what arrived on a request connection; true when it is done with
+// (answered, refused or broken).
+bool ReadRequest(Connection& c, std::vector<Watch>& watches, TLedStore& store, const TLedServeOptions& options) {
+  char chunk[1024];
+  const int got = recv(c.Socket, chunk, sizeof chunk, 0);
+  if (got == 0) {
+    c.Complete = true;
+    return false;
+  }
+  if (got < 0) {
+    closesocket(c.Socket);
+    return true;
+  }
+  if (c.Request.size() + size_t(got) > options.RequestLimit) {
+    AnswerAndClose(c.Socket, "ERROR request too long or incomplete");
+    return true;
+  }
+  c.Request.append(chunk, size_t(got));
+  const std::string watched = WatchedClient(c.Request);
+  if (watched == "-") {
+    AnswerAndClose(c.Socket, "ERROR bad watch request");
+    return true;
+  }
+  if (watched.empty()) return false;
+  // a held watch is told so: the client then knows its locks end with it
+  if (!TakeWatch(watches, store, c, watched, options)) AnswerAndClose(c.Socket, "ERROR too many watched clients");
+  return true;
+}
+
+std::string AnswerOf(TLedStore& store, const Connection& c) {
+  try {
+    return store.Answer(c.Request, c.Client);
+  } catch (const std::bad_alloc&) {
+    return "ERROR out of memory";
+  }
+}
+
+// Answers the complete requests, the oldest of each address first, one
+// address after another; the rest wait for the next turn, so that the
+// sockets are looked at again between the statements of one address.
+void AnswerInTurn(std::vector<Connection>& open, std::vector<Watch>& watches, TLedStore& store,
+                  const TLedServeOptions& options) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < open.size(); ++i)
+    if (open[i].Complete) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return open[a].Started - open[b].Started > 0x80000000u; });
+  std::set<std::string> served;
+  for (size_t i : order) {
+    Connection& c = open[i];
+    if (!served.insert(c.Client).second) continue;
+    // a dead client's unit and locks go back before anyone is refused them
+    SweepWatches(watches, store, options.LeaseMs);
+    AnswerAndClose(c.Socket, AnswerOf(store, c));
+    c.Socket = INVALID_SOCKET;
+  }
+  open.erase(std::remove_if(open.begin(), open.end(), [](const Connection& c) { return c.Socket == INVALID_SOCKET; }),
+             open.end());
+}
+
+void Accept(SOCKET listener, std::vector<Connection>& open, const TLedServeOptions& options) {
+  sockaddr_in peer{};
+  int size = sizeof peer;
+  SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
+  if (s == INVALID_SOCKET) return;
+  char address[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+  if (!ClientAllowed(options, peer.sin_addr.s_addr)) return AnswerAndClose(s, "ERROR address not allowed");
+  const size_t ofAddress = size_t(std::count_if(open.begin(), open.end(), [&](const Connection& c) { return c.Client == address; }));
+  if (!WithinShare(ofAddress, kMaxConnections, options.AddressSharePercent))
+    return AnswerAndClose(s, "ERROR too many connections from one address");
+  open.push_back({s, address, {}, GetTickCount()});
 }
 
 }  // namespace
@@ -129,73 +268,46 @@ bool ClientAllowed(const TLedServeOptions& options, uint32_t networkOrder) {
 void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions& options) {
   std::vector<Connection> open;
   std::vector<Watch> watches;
-  store.ClientGone = [&watches](const std::string& clientId) { return WatchEnded(watches, clientId); };
+  store.ClientGone = [&](const std::string& clientId) { return WatchEnded(watches, clientId, options.LeaseMs); };
+  store.ClientWatched = [&](const std::string& clientId) {
+    return !WatchEnded(watches, clientId, options.LeaseMs) &&
+           std::any_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.ClientId == clientId; });
+  };
   for (;;) {
     if (options.Parent && WaitForSingleObject(options.Parent, 0) == WAIT_OBJECT_0) break;
-    fd_set readable;
-    FD_ZERO(&readable);
-    // at the cap new clients wait in the listener's queue
-    if (open.size() < kMaxConnections) FD_SET(listener, &readable);
-    for (const Connection& c : open) FD_SET(c.Socket, &readable);
-    timeval wait{0, 200000};
-    const int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready > 0 && FD_ISSET(listener, &readable)) {
-      sockaddr_in peer{};
-      int size = sizeof peer;
-      SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
-      if (s != INVALID_SOCKET) {
-        char address[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
-        if (ClientAllowed(options, peer.sin_addr.s_addr)) open.push_back({s, address, {}, GetTickCount()});
-        else AnswerAndClose(s, "ERROR address not allowed");
-      }
-    }
-    const DWORD now = GetTickCount();
-    for (size_t i = 0; i < open.size();) {
-      Connection& c = open[i];
-      bool done = false;
-      if (ready > 0 && FD_ISSET(c.Socket, &readable)) {
-        char chunk[1024];
-        const int got = recv(c.Socket, chunk, sizeof chunk, 0);
-        if (got == 0) {
-          // a dead client's locks are given back before anyone is refused them
-          SweepWatches(watches, store);
-          AnswerAndClose(c.Socket, store.Answer(c.Request, c.Client));
+    try {
+      fd_set readable;
+      FD_ZERO(&readable);
+      // at the cap new clients wait in the listener's queue
+      if (open.size() < kMaxConnections) FD_SET(listener, &readable);
+      for (const Connection& c : open)
+        if (!c.Complete) FD_SET(c.Socket, &readable);
+      // complete requests wait for their turn: no pause before it
+      const bool waiting = std::any_of(open.begin(), open.end(), [](const Connection& c) { return c.Complete; });
+      timeval wait{0, waiting ? 0 : 200000};
+      const int ready = select(0, &readable, nullptr, nullptr, &wait);
+      if (ready > 0 && FD_ISSET(listener, &readable)) Accept(listener, open, options);
+      const DWORD now = GetTickCount();
+      for (Connection& c : open) {
+        if (c.Complete) continue;
+        bool done = ready > 0 && FD_ISSET(c.Socket, &readable) && ReadRequest(c, watches, store, options);
+        if (!done && !c.Complete && now - c.Started > options.DeadlineMs) {
+          AnswerAndClose(c.Socket, "ERROR request too slow");
           done = true;
-        } else if (got < 0) {
-          closesocket(c.Socket);
-          done = true;
-        } else if (c.Request.size() + size_t(got) > options.RequestLimit) {
-          AnswerAndClose(c.Socket, "ERROR request too long or incomplete");
-          done = true;
-        } else {
-          c.Request.append(chunk, size_t(got));
-          const std::string watched = WatchedClient(c.Request);
-          if (watched == "-") {
-            AnswerAndClose(c.Socket, "ERROR bad watch request");
-            done = true;
-          } else if (!watched.empty()) {
-            u_long nonBlocking = 1;  // looked at without waiting
-            // a held watch is told so: the client then knows its locks end with it
-            if (watches.size() < options.WatchLimit && ioctlsocket(c.Socket, FIONBIO, &nonBlocking) == 0 &&
-                lvsock::SendAll(c.Socket, lvsock::kWatchHeld.data(), lvsock::kWatchHeld.size()))
-              watches.push_back({c.Socket, watched});
-            else
-              AnswerAndClose(c.Socket, "ERROR too many watched clients");
-            done = true;
-          }
         }
+        if (done) c.Socket = INVALID_SOCKET;
       }
-      if (!done && now - c.Started > options.DeadlineMs) {
-        AnswerAndClose(c.Socket, "ERROR request too slow");
-        done = true;
-      }
-      if (done) open.erase(open.begin() + long(i));
-      else ++i;
+      open.erase(std::remove_if(open.begin(), open.end(), [](const Connection& c) { return c.Socket == INVALID_SOCKET; }),
+                 open.end());
+      AnswerInTurn(open, watches, store, options);
+      SweepWatches(watches, store, options.LeaseMs);
+    } catch (const std::bad_alloc&) {
+      // the server stays up; what was under way is answered or ended at its deadline
+      fprintf(stderr, "ledserv: out of memory\n");
     }
-    SweepWatches(watches, store);
   }
   for (Connection& c : open) closesocket(c.Socket);
   store.ClientGone = nullptr;
+  store.ClientWatched = nullptr;
   for (Watch& w : watches) closesocket(w.Socket);
 }

@@ -1,11 +1,20 @@
 // The stand-in server's connections: which client addresses it admits, and
 // the loop that reads the requests of many clients at once (each within its
-// own deadline) and answers every complete one from the store, one at a
-// time, so that a slow client never holds the others. A client may also
-// open a watch connection ("WATCH", 0x02, its ID, a line end) that stays
-// open while it runs: when it ends, however the client ended, the client's
-// locks are given back, before any request is answered after. A watch held
-// is answered with lvsock::kWatchHeld at once; one refused with an error, closed.
+// own deadline) and answers the complete ones from the store, one at a
+// time, taking the clients' addresses in turn, so that neither a slow
+// client nor one that sends many requests holds the others. One client
+// address takes at most its share of the connection and watch places.
+//
+// A client may also open a watch connection ("WATCH", 0x02, its ID, a line
+// end) that stays open while it runs: when it ends, however the client
+// ended, the client's unit is taken back and its locks given back, before
+// any request is answered after. A held watch is answered at once with
+// lvsock::kWatchHeld, its lease and whether an earlier watch of the client
+// still stood (its locks then stay; a watch of the same ID replaces that
+// one); one refused with an error, and closed. The watch is a lease: the
+// client sends "PING" and a line end more often than the lease, answered
+// "PONG" and a line end; a watch silent for a whole lease has ended, as a
+// computer switched off or cut from the network never closes it.
 #pragma once
 
 #include <winsock2.h>
@@ -22,6 +31,10 @@ struct TLedServeOptions {
   std::vector<uint32_t> Allowed;    // client addresses (network order); empty: loopback only
   HANDLE Parent = nullptr;          // the loop ends when this process has ended
   size_t WatchLimit = 512;          // watched clients at once; more are refused
+  uint32_t LeaseMs = 60000;         // a watch silent this long has ended
+  // The part of the connection and watch places one client address may
+  // take (percent).
+  size_t AddressSharePercent = 50;
 };
 
 bool IsLoopbackAddress(uint32_t networkOrder);

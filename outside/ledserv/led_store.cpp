@@ -1,8 +1,11 @@
 // The stand-in server's store (see led_store.h).
 #include "outside/ledserv/led_store.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "db/engine/bde_engine.h"
@@ -34,17 +37,37 @@ bool WholeNumber(const std::string& text, int32_t& value) {
   return true;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+// Names compare without case as Windows compares file names: Cyrillic
+// letters as well as Latin ones (the protocol's text is code page 1251).
+std::string Upper(const std::string& s) {
+  if (s.empty()) return s;
+  const int n = MultiByteToWideChar(1251, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(1251, 0, s.data(), int(s.size()), wide.data(), n);
+  LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), n, wide.data(), n);
+  const int m = WideCharToMultiByte(1251, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(m), '\0');
+  WideCharToMultiByte(1251, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
 }
 
 const std::string kError = "ERROR ";
 constexpr int32_t kTableWriteKey = -1, kTableReadKey = -2;
 constexpr size_t kClientIdLimit = 64;
 constexpr size_t kHolderShown = 80;
+// Longer names name no table or user of the program; a lock's memory is
+// bounded by them.
+constexpr size_t kTableNameLimit = 260, kUserNameLimit = 80;
+// What a grant costs beyond its names: the map node and the vector's slot.
+constexpr size_t kGrantOverhead = 96;
 
 bool IsTableKey(int32_t key) { return key == kTableWriteKey || key == kTableReadKey; }
+
+// A grant's part of the lock table's memory.
+size_t GrantBytes(const std::string& table, const std::string& user, const std::string& address,
+                  const std::string& clientId) {
+  return kGrantOverhead + table.size() + user.size() + address.size() + clientId.size();
+}
 
 // Lock names and the tables of statements compare as the bare table name:
 // without quotes, folder, extension and case.
@@ -56,55 +79,24 @@ std::string TableKey(std::string_view name) {
   return Upper(std::string(name));
 }
 
-// The statement's words one at a time: blanks and comments skipped, a
-// quoted name taken whole with its quotes.
-class SqlWords {
- public:
-  explicit SqlWords(std::string_view sql) : sql_(sql) {}
-  std::string Next() {
-    for (;;) {
-      while (at_ < sql_.size() && std::isspace(static_cast<unsigned char>(sql_[at_]))) ++at_;
-      if (sql_.compare(at_, 2, "--") != 0) break;
-      while (at_ < sql_.size() && sql_[at_] != '\n') ++at_;
-    }
-    const size_t start = at_;
-    if (at_ < sql_.size() && (sql_[at_] == '"' || sql_[at_] == '\'')) {
-      const char quote = sql_[at_];
-      const size_t close = sql_.find(quote, at_ + 1);
-      at_ = close == std::string_view::npos ? sql_.size() : close + 1;
-    } else {
-      while (at_ < sql_.size() && !std::isspace(static_cast<unsigned char>(sql_[at_])) &&
-             std::string_view("(),;").find(sql_[at_]) == std::string_view::npos)
-        ++at_;
-    }
-    return std::string(sql_.substr(start, at_ - start));
-  }
+// The unit word a client sends as its statement, or empty.
+std::string UnitWord(const std::string& sql) {
+  const size_t first = sql.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = sql.find_last_not_of(" \t\r\n;");
+  const std::string word = Upper(sql.substr(first, last + 1 - first));
+  return word == "BEGIN" || word == "COMMIT" || word == "ROLLBACK" ? word : std::string();
+}
 
- private:
-  std::string_view sql_;
-  size_t at_ = 0;
-};
-
-// The table a changing statement writes; empty for queries and for
-// statements that change no existing table.
-std::string WrittenTable(std::string_view sql) {
-  SqlWords words(sql);
-  const std::string verb = Upper(words.Next());
-  std::string next = words.Next();
-  // "INSERT OR REPLACE INTO t", "UPDATE OR IGNORE t": the engine runs them
-  if ((verb == "INSERT" || verb == "UPDATE") && Upper(next) == "OR") {
-    words.Next();
-    next = words.Next();
-  }
-  if (verb == "INSERT" || verb == "DELETE") {
-    if (Upper(next) == (verb == "INSERT" ? "INTO" : "FROM")) next = words.Next();
-  } else if (verb == "DROP" || verb == "ALTER") {
-    if (Upper(next) != "TABLE") return {};
-    next = words.Next();
-  } else if (verb != "UPDATE") {
-    return {};
-  }
-  return TableKey(next);
+// A result table is a plain file name of the folder with its driver's own
+// extension (or none): never a journal, lock, note or commit file.
+bool IsResultTableName(const std::string& table, const std::string& driver) {
+  if (table.empty() || table.size() > kTableNameLimit || table.find_first_of("\\/:\"'") != std::string::npos ||
+      table.find("..") != std::string::npos)
+    return false;
+  const size_t dot = table.find('.');
+  if (dot == std::string::npos) return true;
+  return Upper(table.substr(dot)) == (driver == "DBASE" ? ".DBF" : ".DB");
 }
 
 // Table files are named in double quotes (bare names hold no path): a
@@ -156,6 +148,8 @@ bool SplitServerRequest(std::string_view request, std::vector<std::string>& fiel
   }
 }
 
+TLedStore::TLedStore(size_t maxLocks) { limits_.MaxLocks = maxLocks; }
+
 TLedStore::~TLedStore() {
   for (auto& [name, f] : folders_) CloseDatabaseHandle(f.Database);
 }
@@ -169,6 +163,14 @@ bool TLedStore::ServeFolder(const std::string& folder) {
     CloseDatabaseHandle(f.Database);
     return false;
   }
+  // One statement may not hold every other client for long, nor take the
+  // server's memory.
+  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTMS, limits_.StatementMs); });
+  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTSTEPS, limits_.StatementKiloSteps); });
+  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTBYTES, limits_.StatementBytes); });
+  // The units a server that died left open go back before anyone is served.
+  if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, 0, 1); }); rc != BDE_OK)
+    fprintf(stderr, "ledserv: %s: the units left open could not be taken back (%u)\n", folder.c_str(), unsigned(rc));
   folders_[FolderKey(folder)] = std::move(f);
   return true;
 }
@@ -189,6 +191,7 @@ std::string TLedStore::Answer(std::string_view request, const std::string& clien
   if (!folder) return kError + "folder not served";
   if (word == "GETAUTOINC" && f.size() == 3) return GetAutoInc(*folder);
   if (word == "CALCAUTOINC" && f.size() == 4) return CalcAutoInc(*folder, f[3]);
+  if (f[2].size() > kUserNameLimit) return kError + "bad user";
   // the longer forms end with the client's ID
   const bool named = (word == "EXECSQL" && f.size() == 5) || (lock && f.size() == 7);
   if (named && (f.back().empty() || f.back().size() > kClientIdLimit)) return kError + "bad client";
@@ -200,7 +203,7 @@ std::string TLedStore::Answer(std::string_view request, const std::string& clien
   if (word == "SAVERESULT" && (f.size() == 4 || f.size() == 6)) {
     ++savedResults_;
     // Without a table the client only leaves its result text.
-    return f.size() == 4 ? "1" : SaveResult(*folder, f[3], f[4], f[5]);
+    return f.size() == 4 ? "1" : SaveResult(*folder, holder, f[3], f[4], f[5]);
   }
   return kError + "unknown request";
 }
@@ -252,32 +255,101 @@ int32_t TLedStore::ColumnMaximum(Folder& f, const std::string& table, const std:
   return value;
 }
 
+uint16_t TLedStore::ChangedTable(Folder& f, const std::string& sql, std::string& key) {
+  key.clear();
+  hBdeStmt statement = 0;
+  char full[1024] = {};
+  const uint16_t rc = BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+    if (r == BDE_OK) r = Bde().BdeQChangedTable(statement, full, sizeof full);
+    if (statement) Bde().BdeQFree(&statement);
+    return r;
+  });
+  if (rc == BDE_OK && full[0]) key = TableKey(full);
+  return rc;
+}
+
 std::string TLedStore::ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql) {
   if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
-  // another holder's table lock of either kind keeps the table as it is
-  if (const std::string table = WrittenTable(sql); !table.empty()) {
+  if (const std::string word = UnitWord(sql); !word.empty()) return UnitRequest(f, holder, word);
+  // The engine says which table the statement changes, however it is
+  // spelt; another holder's table lock of either kind keeps it as it is.
+  std::string table;
+  if (const uint16_t rc = ChangedTable(f, sql, table); rc != BDE_OK) return std::to_string(unsigned(rc));
+  if (!table.empty()) {
     const Folder::Holder* other = OtherHolder(f, table, kTableWriteKey, holder);
     if (!other) other = OtherHolder(f, table, kTableReadKey, holder);
     if (other) return std::to_string(unsigned(BDE_LOCKED)) + " LOCK#" + other->User.substr(0, kHolderShown);
   }
+  // a statement of the client's open unit is recorded with it
+  auto unit = holder.ClientId.empty() ? f.Units.end() : f.Units.find(holder.ClientId);
+  if (unit != f.Units.end() && !(unit->second.Who == holder)) unit = f.Units.end();
+  const uint32_t number = unit == f.Units.end() ? 0 : unit->second.Number;
   hBdeStmt statement = 0;
   uint16_t rc = BdeGuarded([&]() -> uint16_t {
-    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    uint16_t r = Bde().BdeSetProp(f.Database, BDE_PROP_DB_UNIT, number);
+    if (r == BDE_OK) r = Bde().BdeQAlloc(f.Database, &statement);
     if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
     if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
     if (statement) Bde().BdeQFree(&statement);
     return r;
   });
+  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_UNIT, 0); });
+  if (unit != f.Units.end() && !table.empty()) unit->second.Tables.insert(table);
   return std::to_string(unsigned(rc));
 }
 
-std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::string& table,
-                                  const std::string& driver) {
+std::string TLedStore::UnitRequest(Folder& f, const Folder::Holder& holder, const std::string& word) {
+  auto unit = holder.ClientId.empty() ? f.Units.end() : f.Units.find(holder.ClientId);
+  if (word == "BEGIN") {
+    // a unit stays open only as long as the server can see its client end
+    if (holder.ClientId.empty() || !ClientWatched || !ClientWatched(holder.ClientId) ||
+        (unit != f.Units.end() && !(unit->second.Who == holder)))
+      return std::to_string(unsigned(BDE_NOTSUPPORTED));
+    // a unit whose end never arrived (the client saw its commit fail) goes back first
+    if (unit != f.Units.end()) TakeBackUnit(f, holder.ClientId);
+    Folder::Unit opened;
+    opened.Who = holder;
+    if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeBeginUnit(f.Database, &opened.Number); }); rc != BDE_OK)
+      return std::to_string(unsigned(rc));
+    f.Units[holder.ClientId] = std::move(opened);
+    return "0";
+  }
+  if (unit == f.Units.end() || !(unit->second.Who == holder)) return std::to_string(unsigned(BDE_INVALIDPARAM));
+  const uint32_t number = unit->second.Number;
+  const uint16_t rc =
+      BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, number, word == "ROLLBACK" ? 1 : 0); });
+  // a unit that could not be ended stays open: its tables stay out of others' locks
+  if (rc == BDE_OK) f.Units.erase(unit);
+  return std::to_string(unsigned(rc));
+}
+
+void TLedStore::TakeBackUnit(Folder& f, const std::string& clientId) {
+  auto unit = f.Units.find(clientId);
+  if (unit == f.Units.end()) return;
+  const uint32_t number = unit->second.Number;
+  // What could not be taken back stays in the engine's record: the folder's
+  // next serving takes it back.
+  if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, number, 1); }); rc != BDE_OK)
+    fprintf(stderr, "ledserv: the unit of a client that ended could not be taken back (%u)\n", unsigned(rc));
+  f.Units.erase(unit);
+}
+
+std::string TLedStore::SaveResult(Folder& f, const Folder::Holder& holder, const std::string& sql,
+                                  const std::string& table, const std::string& driver) {
   if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
-  // The result is a plain file name in the served folder.
-  if (table.empty() || table.find_first_of("\\/:\"") != std::string::npos || table.find("..") != std::string::npos)
-    return kError + "result table outside the served folder";
   if (driver != "DBASE" && driver != "PARADOX") return kError + "unknown driver";
+  if (!IsResultTableName(table, driver)) return kError + "result table outside the served folder";
+  // a saved result reads: a statement that changes anything is not run
+  std::string changed;
+  if (ChangedTable(f, sql, changed) != BDE_OK || !changed.empty()) return "0";
+  // the result table is written: not under another holder's lock or unit
+  const std::string key = TableKey(table);
+  const Folder::Holder* other = OtherHolder(f, key, kTableWriteKey, holder);
+  if (!other) other = OtherHolder(f, key, kTableReadKey, holder);
+  if (!other) other = OtherUnitChanging(f, key, holder);
+  if (other) return kError + "result table locked by " + other->User.substr(0, kHolderShown);
   hBdeStmt statement = 0;
   hBdeCur cursor = 0;
   uint16_t rc = BdeGuarded([&]() -> uint16_t {
@@ -290,6 +362,7 @@ std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::
     return r;
   });
   if (cursor) CloseCursorHandle(cursor);
+  if (rc == BDE_QRYLIMIT) return kError + "the query went past the server's limits";
   return rc == BDE_OK ? "1" : "0";
 }
 
@@ -309,10 +382,25 @@ const TLedStore::Folder::Holder* TLedStore::OtherHolder(Folder& f, const std::st
   }
 }
 
+const TLedStore::Folder::Holder* TLedStore::OtherUnitChanging(Folder& f, const std::string& table,
+                                                            const Folder::Holder& me) {
+  for (;;) {
+    const Folder::Unit* other = nullptr;
+    for (const auto& [clientId, unit] : f.Units)
+      if (!(unit.Who == me) && unit.Tables.count(table)) {
+        other = &unit;
+        break;
+      }
+    if (!other || !ClientGone || !ClientGone(other->Who.ClientId)) return other ? &other->Who : nullptr;
+    ForgetClient(std::string(other->Who.ClientId));
+  }
+}
+
 std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,
                             const std::string& key, LockMode mode) {
   int32_t id = 0;
   if (!WholeNumber(key, id)) return kError + "bad key";
+  if (table.size() > kTableNameLimit) return kError + "bad table";
   std::string name = TableKey(table);
   if (id == -1 && name.empty()) return "OK";
   if (mode == LockMode::Legacy && id == 0) {
@@ -322,18 +410,16 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
     });
     return "OK";
   }
-  auto entry = f.Locks.find({name, id});
   if (mode == LockMode::GiveBack) {
-    if (entry == f.Locks.end()) return "OK";
+    auto entry = f.Locks.find({name, id});
+    if (entry == f.Locks.end()) return "NOTLOCKED";
     auto& grants = entry->second;
-    for (auto g = grants.begin(); g != grants.end(); ++g)
-      if (g->Who == holder) {
-        if (--g->Count <= 0) {
-          grants.erase(g);
-          --f.Grants;
-        }
-        break;
-      }
+    auto g = std::find_if(grants.begin(), grants.end(), [&](const Folder::Grant& grant) { return grant.Who == holder; });
+    if (g == grants.end()) return "NOTLOCKED";
+    if (--g->Count <= 0) {
+      CountGrant(f, name, g->Who, -1);
+      grants.erase(g);
+    }
     if (grants.empty()) f.Locks.erase(entry);
     return "OK";
   }
@@ -342,7 +428,11 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   const Folder::Holder* other = id == kTableReadKey ? nullptr : OtherHolder(f, name, id, holder);
   if (!other && id == kTableWriteKey) other = OtherHolder(f, name, kTableReadKey, holder);
   if (!other && id == kTableReadKey) other = OtherHolder(f, name, kTableWriteKey, holder);
+  // nor, for a table lock, while another client's unit has changed the table
+  if (!other && IsTableKey(id)) other = OtherUnitChanging(f, name, holder);
   if (other) return "LOCK#" + other->User.substr(0, kHolderShown);
+  // Looked up only now: forgetting an ended holder above may have erased it.
+  auto entry = f.Locks.find({name, id});
   if (entry != f.Locks.end())
     for (Folder::Grant& g : entry->second)
       if (g.Who == holder) {
@@ -351,24 +441,55 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
       }
   // each holder of a shared read lock counts: a client naming itself anew
   // at each request cannot grow the table without end
-  if (f.Grants >= maxLocks_) return kError + "too many locks";
+  if (!GrantFits(f, name, holder)) return kError + "too many locks";
   f.Locks[{name, id}].push_back({holder});
-  ++f.Grants;
+  CountGrant(f, name, holder, +1);
   return "OK";
+}
+
+bool TLedStore::GrantFits(Folder& f, const std::string& table, const Folder::Holder& holder) {
+  const size_t bytes = GrantBytes(table, holder.User, holder.Address, holder.ClientId);
+  if (f.Grants + 1 > limits_.MaxLocks || f.LockBytes + bytes > limits_.MaxLockBytes) return false;
+  // one client address takes its share of the bounds, never all of them
+  const auto counted = f.ByAddress.find(holder.Address);
+  const Folder::Use used = counted == f.ByAddress.end() ? Folder::Use{} : counted->second;
+  const size_t share = std::min<size_t>(limits_.AddressSharePercent, 100);
+  return used.Grants < std::max<size_t>(1, limits_.MaxLocks * share / 100) &&
+         used.Bytes + bytes <= std::max<size_t>(bytes, limits_.MaxLockBytes / 100 * share);
+}
+
+void TLedStore::CountGrant(Folder& f, const std::string& table, const Folder::Holder& holder, int sign) {
+  const size_t bytes = GrantBytes(table, holder.User, holder.Address, holder.ClientId);
+  Folder::Use& used = f.ByAddress[holder.Address];
+  if (sign > 0) {
+    ++f.Grants;
+    f.LockBytes += bytes;
+    ++used.Grants;
+    used.Bytes += bytes;
+    return;
+  }
+  --f.Grants;
+  f.LockBytes -= bytes;
+  --used.Grants;
+  used.Bytes -= bytes;
+  if (used.Grants == 0) f.ByAddress.erase(holder.Address);
 }
 
 void TLedStore::ForgetClient(const std::string& clientId) {
   if (clientId.empty()) return;
-  for (auto& [folderName, f] : folders_)
+  for (auto& [folderName, f] : folders_) {
+    // the unit goes back before its tables are free for anyone's lock
+    TakeBackUnit(f, clientId);
     DropGrants(f, [&](const std::string&, const Folder::Grant& g) { return g.Who.ClientId == clientId; });
+  }
 }
 
 void TLedStore::DropGrants(Folder& f, const std::function<bool(const std::string&, const Folder::Grant&)>& picked) {
   for (auto it = f.Locks.begin(); it != f.Locks.end();) {
     auto& grants = it->second;
-    const auto kept = std::remove_if(grants.begin(), grants.end(),
-                                     [&](const Folder::Grant& g) { return picked(it->first.first, g); });
-    f.Grants -= size_t(grants.end() - kept);
+    const auto kept = std::stable_partition(grants.begin(), grants.end(),
+                                            [&](const Folder::Grant& g) { return !picked(it->first.first, g); });
+    for (auto g = kept; g != grants.end(); ++g) CountGrant(f, it->first.first, g->Who, -1);
     grants.erase(kept, grants.end());
     it = grants.empty() ? f.Locks.erase(it) : std::next(it);
   }

@@ -1,10 +1,10 @@
 // The stand-in database server's store: the data folders it serves (each
 // through a database handle of our engine), one ID counter per folder,
-// record and table locks with their holders, and the answer to each request
-// of the text protocol (fields in code page 1251 joined by 0x02). Every
-// request is outside input: malformed ones get an "ERROR" answer, never a
-// crash, and a statement that names a table file outside its folder is
-// refused.
+// record and table locks with their holders, the clients' units of work,
+// and the answer to each request of the text protocol (fields in code page
+// 1251 joined by 0x02). Every request is outside input: malformed ones get
+// an "ERROR" answer, never a crash, and a statement that names a table file
+// outside its folder, or a file that is no table of its driver, is refused.
 //
 // A holder is the user name, the client's address and the client's own ID
 // when the request carries one, so that no other work place (nor a second
@@ -18,15 +18,25 @@
 //                                                 back exactly that key
 //   EXECSQL folder user sql client
 // Key -1 is the table's write lock (alone), key -2 its read lock (shared by
-// readers); either keeps every other holder's INSERT, UPDATE, DELETE, DROP
-// and ALTER of the table out, answered "<code> LOCK#<holder>" with the
-// engine's code of a locked table. A client's locks end with its watch
-// connection (ForgetClient).
+// readers); either keeps every other holder's change of the table out,
+// answered "<code> LOCK#<holder>" with the engine's code of a locked table.
+// Which table a statement changes is asked of the engine, which finds it as
+// running the statement would, whatever its spelling. A key given back that
+// the holder does not hold is answered "NOTLOCKED".
+//
+// Units of work: a watched client's EXECSQL "BEGIN" opens its unit in the
+// folder, "COMMIT" keeps it, "ROLLBACK" takes it back. The changes of an
+// open unit are recorded by the engine (committed with each change), so the
+// unit is taken back whole when its client's watch ends without it having
+// ended, and, after the server itself died, when the folder is served
+// again. No other client takes a lock of a table an open unit has changed.
+// A client's locks and unit end with its watch connection (ForgetClient).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -37,26 +47,43 @@
 // The request split at the 0x02 separators; false when it is empty.
 bool SplitServerRequest(std::string_view request, std::vector<std::string>& fields);
 
+// What one folder's locks and statements may take.
+struct TLedStoreLimits {
+  size_t MaxLocks = 100000;           // grants (each holder of a shared read lock counting)
+  size_t MaxLockBytes = 16u << 20;    // the lock table's memory, names included
+  // The part of both that the holders of one client address may take
+  // together (percent; 100: no share).
+  size_t AddressSharePercent = 100;
+  // Each statement's limits (0: none): time, thousands of steps, memory.
+  uint32_t StatementMs = 0, StatementKiloSteps = 0, StatementBytes = 0;
+};
+
 class TLedStore {
  public:
   // maxLocks bounds the locks held in each folder (each holder of a shared
   // read lock counting); past it a new lock is refused with an "ERROR"
   // answer.
-  explicit TLedStore(size_t maxLocks = 100000) : maxLocks_(maxLocks) {}
+  explicit TLedStore(size_t maxLocks = 100000);
+  explicit TLedStore(const TLedStoreLimits& limits) : limits_(limits) {}
   ~TLedStore();
   TLedStore(const TLedStore&) = delete;
   TLedStore& operator=(const TLedStore&) = delete;
 
-  // Opens a database handle on the folder; false when the engine refuses.
+  // Opens a database handle on the folder and takes back the units a server
+  // that died left in it; false when the engine refuses the folder.
   bool ServeFolder(const std::string& folder);
   // The answer text of one request; client names the address it came from.
   std::string Answer(std::string_view request, const std::string& client = {});
   size_t SavedResults() const { return savedResults_; }
-  // The client's connection ended: every lock it holds is given back.
+  // The client's connection ended: its open units are taken back, then
+  // every lock it holds is given back.
   void ForgetClient(const std::string& clientId);
   // Whether the client's watch connection has ended, asked before another
   // client is refused a lock the client holds (the connections answer it).
   std::function<bool(const std::string& clientId)> ClientGone;
+  // Whether the client is watched now: a unit opens only for a client whose
+  // end the server will see.
+  std::function<bool(const std::string& clientId)> ClientWatched;
 
  private:
   struct Folder {
@@ -72,25 +99,50 @@ class TLedStore {
     };
     // (table, key) -> its holders: one, or the readers of a table read lock
     std::map<std::pair<std::string, int32_t>, std::vector<Grant>> Locks;
-    size_t Grants = 0;  // of every key: what maxLocks bounds
+    size_t Grants = 0;     // of every key: what MaxLocks bounds
+    size_t LockBytes = 0;  // what MaxLockBytes bounds
+    struct Use {
+      size_t Grants = 0, Bytes = 0;
+    };
+    std::map<std::string, Use> ByAddress;  // the same, per client address
+    struct Unit {
+      uint32_t Number = 0;  // the engine's
+      Holder Who;
+      std::set<std::string> Tables;  // the keys of the tables it changed
+    };
+    std::map<std::string, Unit> Units;  // by client ID
   };
   enum class LockMode { Legacy, Take, GiveBack };
   // Another holder's grant of the key, or nil; a holder whose client has
   // ended is forgotten first.
   const Folder::Holder* OtherHolder(Folder& f, const std::string& table, int32_t key, const Folder::Holder& me);
+  // Another client's open unit that changed the table, or nil (an ended
+  // client's unit is taken back first).
+  const Folder::Holder* OtherUnitChanging(Folder& f, const std::string& table, const Folder::Holder& me);
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);
   std::string ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql);
-  // Runs the query and copies its rows into a new table of the folder.
-  std::string SaveResult(Folder& f, const std::string& sql, const std::string& table, const std::string& driver);
+  // BEGIN, COMMIT and ROLLBACK of the client's unit.
+  std::string UnitRequest(Folder& f, const Folder::Holder& holder, const std::string& word);
+  // Runs the query and copies its rows into a table of the folder.
+  std::string SaveResult(Folder& f, const Folder::Holder& holder, const std::string& sql, const std::string& table,
+                         const std::string& driver);
+  // The key of the table the statement changes, as the engine finds it
+  // (empty for a query); 0 or the engine's code.
+  uint16_t ChangedTable(Folder& f, const std::string& sql, std::string& key);
   std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key,
                    LockMode mode);
+  // Whether a new grant fits the folder's bounds and the holder address's share.
+  bool GrantFits(Folder& f, const std::string& table, const Folder::Holder& holder);
+  void CountGrant(Folder& f, const std::string& table, const Folder::Holder& holder, int sign);
   // Gives back every grant picked (by its table and grant), whatever its count.
   void DropGrants(Folder& f, const std::function<bool(const std::string&, const Folder::Grant&)>& picked);
+  // Takes back the client's open unit in the folder, if any.
+  void TakeBackUnit(Folder& f, const std::string& clientId);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 
+  TLedStoreLimits limits_;
   std::map<std::string, Folder> folders_;
   size_t savedResults_ = 0;
-  size_t maxLocks_;
 };

@@ -2,11 +2,18 @@
 // loopback address (or the one given), serves the named data folders from
 // one store through our engine and answers one request per connection.
 //   ledserv.exe [--address A] [--allow A1,A2...] [--port N] [--limit BYTES]
-//               [--deadline SECONDS] [--watches N] [--parent PID] [--temp FOLDER] FOLDER...
+//               [--deadline SECONDS] [--watches N] [--lease MS] [--statement-ms MS]
+//               [--statement-ksteps N] [--statement-bytes BYTES] [--locks N]
+//               [--parent PID] [--temp FOLDER] FOLDER...
 // Without --allow only loopback clients are served, and an address beyond
 // loopback is refused; with it, only the clients listed. --deadline bounds
 // the time from a connection to the end of its request; --watches the
-// clients watched at once (512; one more is refused). --temp names the
+// clients watched at once (512; one more is refused); --lease how long a
+// watch may stay silent (60000 ms). Each statement is stopped past
+// --statement-ms (10000 ms), --statement-ksteps thousands of the engine's
+// steps (no limit) or --statement-bytes of memory (64 MB); --locks bounds
+// the locks of each folder. One client address takes at most half of the
+// connection and watch places and of each folder's locks. --temp names the
 // temporary (and so the engine's private) folder. Port 0 takes a free port.
 // The first line on standard output is "ready PORT" (or "failed ...").
 // With --parent it ends when that process has ended.
@@ -15,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,10 +41,14 @@ int WINAPI NoBox(HWND, LPCSTR text, LPCSTR, UINT) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunServer(int argc, char** argv) {
   std::string address = "127.0.0.1";
   int port = 85;
   TLedServeOptions options;
+  TLedStoreLimits limits;
+  limits.AddressSharePercent = 50;
+  limits.StatementMs = 10000;
+  limits.StatementBytes = 64u << 20;
   std::vector<std::string> folders;
   lvsock::StartWinsock();
   for (int i = 1; i < argc; ++i) {
@@ -52,6 +64,11 @@ int main(int argc, char** argv) {
     else if (a == "--limit" && more) options.RequestLimit = size_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--watches" && more) options.WatchLimit = size_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--deadline" && more) options.DeadlineMs = uint32_t(std::strtoul(argv[++i], nullptr, 10)) * 1000;
+    else if (a == "--lease" && more) options.LeaseMs = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--statement-ms" && more) limits.StatementMs = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--statement-ksteps" && more) limits.StatementKiloSteps = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--statement-bytes" && more) limits.StatementBytes = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--locks" && more) limits.MaxLocks = size_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--temp" && more) {
       SetEnvironmentVariableA("TMP", argv[++i]);
       SetEnvironmentVariableA("TEMP", argv[i]);
@@ -73,7 +90,7 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   {
-    TLedStore store;
+    TLedStore store(limits);
     for (const std::string& f : folders)
       if (!store.ServeFolder(f)) {
         printf("failed folder %s\n", f.c_str());
@@ -100,4 +117,14 @@ int main(int argc, char** argv) {
   }
   EndBdeSession();
   return rc;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return RunServer(argc, argv);
+  } catch (const std::bad_alloc&) {
+    printf("failed out of memory\n");
+    fflush(stdout);
+    return 1;
+  }
 }

@@ -3,16 +3,21 @@
 // 0x02, one request per connection) to the address given to lsv2_Init and
 // keeps the text of its last error. Its lock and change requests name this
 // client by an ID of its own, and a watch connection open from lsv2_Init to
-// lsv2_Done lets the server give the client's locks back when it ends.
+// lsv2_Done lets the server give the client's locks back when it ends. The
+// watch is kept alive within the server's lease and taken again before a
+// lock or a statement when it was lost; when the server gave back the locks
+// this client held meanwhile, that request fails once and says so.
 #include <winsock2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "outside/lvsock/socket_io.h"
 #include "outside/lvsock/watch_again.h"
+#include "outside/lvsock/watch_keeper.h"
 
 namespace {
 
@@ -22,13 +27,15 @@ int32_t g_port = 0;
 bool g_started = false;
 std::string g_lastError;
 std::string g_clientId;
-SOCKET g_watch = INVALID_SOCKET;
+lvsock::TWatchKeeper g_watch;
+bool g_watched = false;
 DWORD g_watchAskedAt = 0;  // when a refused watch was last asked for
-
-void CloseWatch() {
-  if (g_watch != INVALID_SOCKET) closesocket(g_watch);
-  g_watch = INVALID_SOCKET;
-}
+// Keys this client holds: when they were dropped with a lost watch, the
+// client is told.
+long g_locksHeld = 0;
+// The unit of work opened on the server ("BEGIN") and not ended; one whose
+// watch was lost meanwhile the server took back.
+bool g_unitOpen = false, g_unitTakenBack = false;
 
 std::string Text(const char* s) { return s ? s : ""; }
 
@@ -42,6 +49,38 @@ std::string Ansi(const std::string& utf8) {
   WideCharToMultiByte(1251, 0, wide.c_str(), -1, out.data(), m, nullptr, nullptr);
   out.resize(out.size() - 1);
   return out;
+}
+
+// Takes the watch when it does not hold; whether the locks of a watch
+// held before went with it.
+bool TakeWatch() {
+  g_watchAskedAt = GetTickCount();
+  const lvsock::TWatchKeeper::TTaken taken = g_watch.Take(g_host.c_str(), g_port, g_clientId);
+  g_watched = taken.Watched;
+  return taken.Dropped;
+}
+
+// The watch before a lock or a statement: a refused one is asked for again
+// after a wait (see watch_again.h), a lost one at once. False (with the
+// error text) when locks this client held were given back meanwhile, or its
+// unit taken back: said once.
+bool WatchStillHolds() {
+  if (!g_started || (!g_watched && GetTickCount() - g_watchAskedAt < lvsock::kWatchAgainMs)) return true;
+  if (!TakeWatch() || (g_locksHeld == 0 && !g_unitOpen)) return true;
+  g_locksHeld = 0;
+  g_unitTakenBack = g_unitOpen;
+  g_unitOpen = false;
+  g_lastError = Ansi("Связь с сервером прерывалась: сервер снял блокировки этой работы и отменил её незавершённые "
+                     "изменения.");
+  return false;
+}
+
+// The unit word of a statement ("BEGIN", "COMMIT", "ROLLBACK"), or empty.
+std::string UnitWordOf(const char* sql) {
+  std::string word;
+  for (const char* p = sql ? sql : ""; *p; ++p)
+    if (!isspace(static_cast<unsigned char>(*p)) && *p != ';') word += char(toupper(static_cast<unsigned char>(*p)));
+  return word == "BEGIN" || word == "COMMIT" || word == "ROLLBACK" ? word : std::string();
 }
 
 bool Ask(std::initializer_list<std::string> fields, std::string& answer) {
@@ -75,6 +114,39 @@ bool NumberOrError(const std::string& answer, long& value) {
   return false;
 }
 
+// The unit words: "BEGIN" opens this client's unit on the server (a server
+// that does not open it, this client not being watched, leaves it to the
+// caller: the call still succeeds), "COMMIT" keeps it, "ROLLBACK" takes it
+// back: it succeeds only when the server took the unit back, now or when the
+// watch was lost.
+uint8_t UnitStatement(const std::string& word, const std::string& folder, const std::string& user) {
+  const bool holds = WatchStillHolds();
+  if (word == "ROLLBACK" && g_unitTakenBack) {
+    g_unitTakenBack = false;
+    return 1;
+  }
+  if (!holds) return 0;
+  if (word == "COMMIT" && g_unitTakenBack) {
+    g_unitTakenBack = false;
+    g_lastError = Ansi("Сервер отменил изменения: связь с ним прерывалась.");
+    return 0;
+  }
+  if (word != "BEGIN" && !g_unitOpen) return word == "COMMIT" ? 1 : 0;
+  std::string answer;
+  if (!Ask({"EXECSQL", folder, user, word, g_clientId}, answer)) return 0;
+  if (word == "BEGIN") {
+    g_unitOpen = answer == "0";
+    g_unitTakenBack = false;
+    return 1;
+  }
+  if (answer != "0") {
+    g_lastError = Ansi("Ошибка завершения работы на сервере, код ") + answer + ".";
+    return 0;
+  }
+  g_unitOpen = false;
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -87,14 +159,16 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Init(const char* host, int32_t port
   std::string answer;
   // the server answers the connection test of the server command
   if (!Ask({"LOCK", "", "", "", "-1"}, answer)) return 0;
-  CloseWatch();
-  g_watchAskedAt = GetTickCount();
-  g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
+  g_watch.Close();
+  g_locksHeld = 0;
+  g_unitOpen = false;
+  TakeWatch();
   return 1;
 }
 
 __declspec(dllexport) uint8_t __stdcall lsv2_Done() {
-  CloseWatch();
+  g_watch.Close();
+  g_watched = false;
   if (g_started) lvsock::StopWinsock();
   g_started = false;
   return 1;
@@ -111,6 +185,13 @@ __declspec(dllexport) uint8_t __stdcall lsv2_LastError(char* buffer, int32_t siz
 __declspec(dllexport) uint8_t __stdcall lsv2_ExecSQL(const char* folder, const char* user, const char* sql) {
   std::string answer;
   long code = 0;
+  if (const std::string word = UnitWordOf(sql); !word.empty()) return UnitStatement(word, Text(folder), Text(user));
+  if (!WatchStillHolds()) return 0;
+  // the statements of a unit the server took back are not run
+  if (g_unitTakenBack) {
+    g_lastError = Ansi("Сервер отменил изменения: связь с ним прерывалась.");
+    return 0;
+  }
   if (!Ask({"EXECSQL", Text(folder), Text(user), Text(sql), g_clientId}, answer)) return 0;
   // "<code> LOCK#<holder>": another client's table lock kept the statement out
   if (const size_t mark = answer.find(" LOCK#"); mark != std::string::npos) {
@@ -165,11 +246,8 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
                                                   int32_t holderSize) {
   if (!granted) return 0;
   *granted = 0;
-  // A refused watch is asked for again before a take (see watch_again.h).
-  if (mode != 1 && g_watch == INVALID_SOCKET && g_started && GetTickCount() - g_watchAskedAt >= lvsock::kWatchAgainMs) {
-    g_watchAskedAt = GetTickCount();
-    g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
-  }
+  // a take is refused once when the locks held were given back meanwhile
+  if (!WatchStillHolds() && mode != 1) return 0;
   // a release gives back exactly the key it names (mode 1)
   std::string answer;
   if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(key), mode == 1 ? "1" : "0", g_clientId},
@@ -177,6 +255,12 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
     return 0;
   if (answer == "OK") {
     *granted = 1;
+    g_locksHeld += mode == 1 ? (g_locksHeld > 0 ? -1 : 0) : 1;
+    return 1;
+  }
+  // a release of a lock the server no longer holds for this client
+  if (answer == "NOTLOCKED") {
+    if (g_locksHeld > 0) --g_locksHeld;
     return 1;
   }
   if (answer.compare(0, 5, "LOCK#") == 0) {

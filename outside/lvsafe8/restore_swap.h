@@ -34,7 +34,8 @@ TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& 
 // True for the engine's lock files, which a copy of the data leaves out.
 bool IsLockFileName(const std::string& name);
 // The engine's own files beside the tables: lock files, its commit file and
-// the commit's journals beside it. No data: neither copied nor restored.
+// the commit's journals beside it, the record of a server's units. No data:
+// neither copied nor restored.
 bool IsEngineOwnFileName(const std::string& name);
 // True for the files of a table: Paradox and dBASE tables, their indexes
 // and memo files, and the engine's rollback journals beside them.

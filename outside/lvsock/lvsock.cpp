@@ -3,7 +3,8 @@
 // the whole request and ends the sending side, a read takes the whole
 // answer and hands it back as nul-terminated text. Beside it, the one
 // connection through which the server watches this client (LvSocketWatch),
-// so that the client's locks end when it ends.
+// so that the client's locks end when it ends; it is kept alive within the
+// server's lease, and taken again when it was lost.
 #include <winsock2.h>
 
 #include <algorithm>
@@ -11,12 +12,13 @@
 #include <string>
 
 #include "outside/lvsock/socket_io.h"
+#include "outside/lvsock/watch_keeper.h"
 
 namespace {
 SOCKET g_connection = INVALID_SOCKET;
 bool g_started = false;
 // The connection the server watches this client by, and the client's ID.
-SOCKET g_watch = INVALID_SOCKET;
+lvsock::TWatchKeeper g_watch;
 std::string g_clientId;
 }  // namespace
 
@@ -35,8 +37,7 @@ __declspec(dllexport) int32_t __stdcall LvSocketDisConnect() {
 
 __declspec(dllexport) int32_t __stdcall LvSocketExit() {
   LvSocketDisConnect();
-  if (g_watch != INVALID_SOCKET) closesocket(g_watch);
-  g_watch = INVALID_SOCKET;
+  g_watch.Close();
   g_clientId.clear();
   if (g_started) lvsock::StopWinsock();
   g_started = false;
@@ -68,17 +69,20 @@ __declspec(dllexport) int32_t __stdcall LvSocketRead(char* buffer, int32_t size,
   return int32_t(answer.size());
 }
 
-// Opens the watch connection to the server (once) and gives this client's
-// ID, which the caller sends with its lock and change requests: 0 when the
-// server watches the client, -1 when not (the ID is given all the same).
+// The watch connection to the server, opened when it does not hold, and
+// this client's ID, which the caller sends with its lock and change
+// requests: 0 when the server watches the client, -1 when not (the ID is
+// given all the same); 1 and -2 the same, when a watch held before was
+// lost and the server gave back the locks it held (said once).
 __declspec(dllexport) int32_t __stdcall LvSocketWatch(const char* host, int32_t port, char* clientId, int32_t size) {
   if (!g_started || !host || !clientId || size <= 0) return -1;
   if (g_clientId.empty()) g_clientId = lvsock::NewClientId();
   const size_t n = std::min(g_clientId.size(), size_t(size) - 1);
   std::memcpy(clientId, g_clientId.data(), n);
   clientId[n] = 0;
-  if (g_watch == INVALID_SOCKET) g_watch = lvsock::OpenWatch(host, port, g_clientId);
-  return g_watch == INVALID_SOCKET ? -1 : 0;
+  const lvsock::TWatchKeeper::TTaken taken = g_watch.Take(host, port, g_clientId);
+  if (taken.Dropped) return taken.Watched ? 1 : -2;
+  return taken.Watched ? 0 : -1;
 }
 
 }  // extern "C"

@@ -11,6 +11,8 @@ namespace lvsock {
 namespace {
 // How long a watch waits for the server to say it holds it.
 constexpr int32_t kWatchAnswerSeconds = 10;
+// The longest line of a held watch.
+constexpr size_t kWatchLineLimit = 64;
 }  // namespace
 
 bool StartWinsock() {
@@ -73,25 +75,44 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
   return ok;
 }
 
-SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId) {
+std::string WatchHeldLine(uint32_t leaseMs, bool kept) {
+  return std::string(kWatchHeld) + std::to_string(leaseMs) + (kept ? " 1\n" : " 0\n");
+}
+
+bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept) {
+  if (line.compare(0, kWatchHeld.size(), kWatchHeld) != 0 || line.empty() || line.back() != '\n') return false;
+  unsigned long lease = 0;
+  int flag = -1;
+  char end = 0;
+  if (sscanf(line.c_str() + kWatchHeld.size(), "%lu %d%c", &lease, &flag, &end) != 3 || end != '\n' ||
+      (flag != 0 && flag != 1) || lease == 0 || lease > 86400000ul)
+    return false;
+  leaseMs = uint32_t(lease);
+  kept = flag == 1;
+  return true;
+}
+
+SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, uint32_t* leaseMs, bool* kept) {
   SOCKET s = ConnectTo(host, port, 180);
   if (s == INVALID_SOCKET) return s;
   const std::string request = std::string("WATCH\x02") + clientId + "\n";
-  // A refusal comes at once; so does the word of a held watch.
+  // A refusal comes at once; so does the line of a held watch.
   SetTimeouts(s, kWatchAnswerSeconds);
   std::string answer;
-  char chunk[64];
+  char c = 0;
   const bool sent = SendAll(s, request.data(), request.size());
-  while (sent && answer.size() < kWatchHeld.size()) {
-    const int got = recv(s, chunk, int(std::min(sizeof chunk, kWatchHeld.size() - answer.size())), 0);
-    if (got <= 0) break;
-    answer.append(chunk, size_t(got));
-    if (kWatchHeld.compare(0, answer.size(), answer) != 0) break;
+  while (sent && answer.size() < kWatchLineLimit && recv(s, &c, 1, 0) == 1) {
+    answer += c;
+    if (c == '\n') break;
   }
-  if (answer != kWatchHeld) {
+  uint32_t lease = 0;
+  bool earlier = false;
+  if (!ReadWatchHeldLine(answer, lease, earlier)) {
     closesocket(s);
     return INVALID_SOCKET;
   }
+  if (leaseMs) *leaseMs = lease;
+  if (kept) *kept = earlier;
   return s;
 }
 

@@ -26,11 +26,19 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
 // The connection through which the server watches a client: "WATCH", 0x02,
 // the client's ID and a line end, then open until the client closes it (or
 // ends, however it ends), when the server gives back the client's locks.
-// The server answers a watch it holds with kWatchHeld; INVALID_SOCKET when
-// it could not be opened or the server refused it (its watch places full)
-// or never said it holds it.
-inline constexpr std::string_view kWatchHeld = "WATCHING\n";
-SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId);
+// The server answers a watch it holds with the line WatchHeldLine: the
+// lease (a watch silent that long has ended: the client sends kPing more
+// often, answered kPong) and whether the client's earlier watch still stood
+// (its locks then stay with this one). OpenWatch gives INVALID_SOCKET when
+// the watch could not be opened or the server refused it (its watch places
+// full) or never said it holds it.
+inline constexpr std::string_view kWatchHeld = "WATCHING ";
+inline constexpr std::string_view kPing = "PING\n", kPong = "PONG\n";
+std::string WatchHeldLine(uint32_t leaseMs, bool kept);
+// The lease and the kept flag of a held watch's line; false when it is not one.
+bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept);
+SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, uint32_t* leaseMs = nullptr,
+                 bool* kept = nullptr);
 // A client ID unlikely to be any other client's: computer, process, time.
 std::string NewClientId();
 

@@ -7,13 +7,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "accounting/journal_numbering_lock.h"
 #include "db/engine/bde_result.h"
+#include "db/events/server_operations.h"
+#include "outside/lvsock/socket_io.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/db/server_wire.h"
 #include "tests/soak_length.h"
 
 namespace {
@@ -55,6 +60,7 @@ class JournalWorkPlacesTest : public journal_test::JournalTest {
     void OneWorkPlaceNumbersADateAtATime();
     // throughServer: through the stand-in server whatever the environment says.
     void TwoWorkPlacesLoseNothing(bool throughServer = false);
+    void PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
 
     const TJournalKind Kind;
     std::uint32_t savedWait = 0;
@@ -214,6 +220,84 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
     }
 }
 
+// Two work places post, insert in front and edit through the server while
+// a third, a backup, takes and gives back the write locks of both journal
+// tables, and a fourth (through the client library) is killed half way
+// through its posting. Whenever the backup holds both locks the books
+// it would copy are whole, and so are they at the end: every transaction
+// with its posting, no posting without its transaction. (A few rounds in a
+// test run, a hundred under LV_SOAK=1.)
+void JournalWorkPlacesTest::PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole()
+{
+    const int rounds = lvtest::SoakRounds(8, 100);
+    lvsock::StartWinsock();
+    db_test::ServerProcess server;
+    const int port = server.Start({folder}, db_test::FreshFolder("soak_server_tmp"));
+    ASSERT_NE(port, 0);
+    const char* const users[] = {"POSTA", "POSTB", "DYING"};
+    const char* const forms[] = {"1", "1", "2"};
+    db_test::Peer peers[3];
+    std::string logs[3];
+    for (int k = 0; k < 3; ++k) {
+        StartPeer(peers[k], users[k]);
+        ASSERT_EQ(peers[k].Ask(std::string("server ") + std::to_string(port) + " " + forms[k]), "0 ");
+        ASSERT_EQ(peers[k].Ask("numberwait 60000"), "0 ");
+        // a save refused for the backup's lock says so, and the unit goes back
+        ASSERT_EQ(peers[k].Ask("expect ok " + std::to_string(kTextTableInUse)), "0 ");
+        ASSERT_EQ(peers[k].Ask("expectstatements ok"), "0 ");
+        logs[k] = folder + "\\" + users[k] + ".log";
+    }
+    const std::string hozop = Table("HOZOP"), provod = Table("PROVOD");
+    const std::string torn = "SELECT OPER_NUMB FROM " + hozop + " h WHERE (SELECT COUNT(*) FROM " + provod +
+                             " p WHERE p.OPER_NUMB = h.OPER_NUMB) <> 1 UNION SELECT OPER_NUMB FROM " + provod +
+                             " p WHERE NOT EXISTS (SELECT 1 FROM " + hozop + " h WHERE h.OPER_NUMB = p.OPER_NUMB)";
+    for (int k = 0; k < 3; ++k)
+        peers[k].Send("soak " + std::to_string(day) + " " + std::to_string(rounds) + " " + users[k] + " " + logs[k]);
+    // The backup, meanwhile: both locks, a look at the books, both given back.
+    std::atomic<int> copies{0};
+    std::vector<std::string> tornSeen;
+    std::atomic<bool> posting{true};
+    std::thread backup([&] {
+        auto lock = [&](const char* table, const char* mode) {
+            return db_test::AskFrom("127.0.0.1", port, {"LOCK", folder, "BACKUP", table, "-1", mode, "bk"});
+        };
+        while (posting) {
+            if (lock("HOZOP", "0") != "OK")
+                continue;
+            if (lock("PROVOD", "0") == "OK") {
+                ++copies;
+                for (const std::string& id : Rows(torn))
+                    tornSeen.push_back(id);
+                lock("PROVOD", "1");
+            }
+            lock("HOZOP", "1");
+        }
+    });
+    // the fourth ends as a work place that crashed, wherever it is
+    while (copies < 3)
+        std::this_thread::yield();
+    peers[2].Kill();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(peers[k].Reply().substr(0, 2), "0 ") << users[k];
+    posting = false;
+    backup.join();
+    EXPECT_GE(copies.load(), 3);
+    EXPECT_TRUE(tornSeen.empty()) << tornSeen.size() << " torn, the first " << tornSeen.front();
+    EXPECT_TRUE(Rows(torn).empty());
+    TSoakLog log;
+    for (int k = 0; k < 2; ++k)
+        ReadSoakLog(logs[k], log);
+    std::set<int32_t> stored;
+    for (const std::string& id : Rows("SELECT OPER_NUMB FROM " + hozop))
+        stored.insert(std::stoi(id));
+    for (int32_t id : log.Appended)
+        EXPECT_TRUE(stored.count(id)) << id << " was written and is gone";
+    for (int k = 0; k < 2; ++k)
+        peers[k].Stop();
+    server.Stop();
+    lvsock::StopWinsock();
+}
+
 TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(DbaseJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
@@ -226,4 +310,7 @@ TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheSer
 {
     TwoWorkPlacesLoseNothing(true);
 }
-
+TEST_F(ParadoxJournalWorkPlaces, PostingThroughTheServerUnderTableLocksAndAKillLeavesEveryTransactionWhole)
+{
+    PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
+}

@@ -158,7 +158,7 @@ TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
     name = "HOZOP";
     EXPECT_TRUE(ServerLock(name, 9, 0));
     name = "HOZOP";
-    EXPECT_TRUE(ServerLock(name, 0, 1));
+    EXPECT_FALSE(ServerLock(name, 0, 1));  // key 0 is not held: nothing given back, and said so
     StopServerClient();  // gives back this work place's locks
     p.Stop();
   }
@@ -299,9 +299,9 @@ TEST_F(ConcurrentIds, AReleaseGivesBackOnlyTheLockItNames) {
       EXPECT_TRUE(ServerLock(name, tableKey, 1));
       EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "1 MAIN") << tableKey;
     }
-    // a release of a key not held gives back nothing either
+    // a release of a key not held gives back nothing either, and says so
     name = "HOZOP";
-    EXPECT_TRUE(ServerLock(name, 10, 1));
+    EXPECT_FALSE(ServerLock(name, 10, 1));
     EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "1 MAIN");
     name = "HOZOP";
     EXPECT_TRUE(ServerLock(name, 9, 1));
@@ -324,7 +324,7 @@ TEST_F(ConcurrentIds, TwoLogInsUnderOneNameAreTwoHolders) {
     for (Peer* p : {&first, &second}) EXPECT_EQ(p->Ask("server " + std::to_string(port) + " " + form), "0 ");
     EXPECT_EQ(first.Ask("serverlock HOZOP 5"), "0 ");
     EXPECT_EQ(second.Ask("serverlock HOZOP 5"), "1 SAME") << form;
-    EXPECT_EQ(second.Ask("serverunlock HOZOP 5"), "0 ");
+    EXPECT_EQ(second.Ask("serverunlock HOZOP 5"), "1 ???");  // not its lock: refused
     EXPECT_EQ(second.Ask("serverlock HOZOP 5"), "1 SAME") << form;
     EXPECT_EQ(first.Ask("serverlock HOZOP 5"), "0 ");  // its own, still
     EXPECT_EQ(first.Ask("serverunlock HOZOP 5"), "0 ");

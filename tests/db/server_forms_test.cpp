@@ -23,6 +23,7 @@
 #include "outside/ledserv/led_store.h"
 #include "outside/lvsock/socket_io.h"
 #include "tests/db/db_fixture.h"
+#include "tests/db/server_wire.h"
 #include "tests/db/test_tables.h"
 
 using namespace db_test;
@@ -338,37 +339,6 @@ TEST_F(ServerFormsTest, TheServerSurvivesRandomAndTruncatedRequests) {
 
 // ---- what the server refuses -------------------------------------------------
 
-namespace {
-
-// A connection to the server from the given loopback address.
-SOCKET ConnectFrom(const char* source, int port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  inet_pton(AF_INET, source, &from.sin_addr);
-  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-  to.sin_port = htons(uint16_t(port));
-  lvsock::SetTimeouts(s, 60);
-  if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
-  return s;
-}
-
-// Sends the rest of a request, ends it and reads the answer.
-std::string Finish(SOCKET s, const std::string& rest) {
-  std::string answer;
-  if (!lvsock::SendAll(s, rest.data(), rest.size()) || shutdown(s, SD_SEND) != 0 ||
-      !lvsock::ReceiveAll(s, answer, 1023))
-    answer = "<no answer>";
-  closesocket(s);
-  return answer;
-}
-
-}  // namespace
-
 TEST_F(ServerFormsTest, TableFilesOutsideTheServedFolderAreRefused) {
   const std::string outside = FreshFolder("outside");
   const std::string victim = outside + "\\VICTIM.DB";
@@ -470,7 +440,7 @@ TEST_F(ServerFormsTest, TheStoreKeepsTableLocksPerClient) {
       {exec("A", "DROP TABLE HOZOP", "a2"), locked + "A"},
       {lock("A", "5", "0", "a1"), "OK"},
       {lock("A", "5", "0", "a2"), "LOCK#A"},
-      {lock("A", "5", "1", "a2"), "OK"},  // gives back nothing of a1's
+      {lock("A", "5", "1", "a2"), "NOTLOCKED"},  // gives back nothing of a1's
       {lock("A", "5", "0", "a2"), "LOCK#A"},
       {lock("A", "-1", "1", "a1"), "OK"},
       {lock("A", "-2", "1", "a1"), "OK"},

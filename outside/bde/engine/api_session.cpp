@@ -4,6 +4,7 @@
 #include "outside/bde/engine/commit_file.h"
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/sqlite_heap.h"
+#include "outside/bde/engine/statement_limits.h"
 #include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <cstdio>
@@ -13,16 +14,8 @@
 
 using namespace bde;
 
-namespace {
-void CopyOut(char* dest, const std::string& s, size_t size) {
-  if (!dest || size == 0) return;
-  size_t n = std::min(s.size(), size - 1);
-  memcpy(dest, s.data(), n);
-  dest[n] = 0;
-}
-// A name or path handed out whole or not at all: a cut one names another
-// file. BDE_INVALIDPARAM (with an empty text where there is room) when it
-// does not fit.
+namespace bde {
+
 uint16_t CopyOutWhole(char* dest, uint32_t size, const std::string& s) {
   if (!dest || size == 0) return Fail(BDE_INVALIDPARAM);
   if (s.size() >= size) {
@@ -32,6 +25,16 @@ uint16_t CopyOutWhole(char* dest, uint32_t size, const std::string& s) {
   memcpy(dest, s.data(), s.size());
   dest[s.size()] = 0;
   return Fail(BDE_OK);
+}
+
+}  // namespace bde
+
+namespace {
+void CopyOut(char* dest, const std::string& s, size_t size) {
+  if (!dest || size == 0) return;
+  size_t n = std::min(s.size(), size - 1);
+  memcpy(dest, s.data(), n);
+  dest[n] = 0;
 }
 // The text converted between the cursor's table and the ANSI code page.
 uint16_t ConvertForCursor(hBdeCur h, char* dest, uint32_t destSize, const char* src, uint32_t len,
@@ -316,6 +319,20 @@ uint16_t BDEAPI BdeSetProp(hBdeObj obj, uint32_t prop, uint32_t value) {
     if (prop == BDE_PROP_DB_FOLDERONLY) {
       if (value != 1) return BDE_INVALIDPARAM;  // once confined, always
       db->folderOnly = true;
+      return BDE_OK;
+    }
+    if (prop == BDE_PROP_DB_STATEMENTMS || prop == BDE_PROP_DB_STATEMENTSTEPS || prop == BDE_PROP_DB_STATEMENTBYTES) {
+      uint32_t& limit = prop == BDE_PROP_DB_STATEMENTMS      ? db->limits.timeMs
+                        : prop == BDE_PROP_DB_STATEMENTSTEPS ? db->limits.kiloSteps
+                                                             : db->limits.bytes;
+      limit = value;
+      ApplyStatementLimits(*db);
+      return BDE_OK;
+    }
+    if (prop == BDE_PROP_DB_UNIT) {
+      // a unit's number comes from BdeBeginUnit
+      if (value != 0 && (!db->unitsOn || value >= db->nextUnit)) return BDE_INVALIDPARAM;
+      db->unit = value;
       return BDE_OK;
     }
     if (prop != BDE_PROP_DB_DEFAULTDRIVER) return BDE_NOTSUPPORTED;

@@ -3,7 +3,9 @@
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/sql_translate.h"
+#include "outside/bde/engine/statement_limits.h"
 #include "outside/bde/engine/statement_params.h"
+#include "outside/bde/engine/units.h"
 #include "outside/bde/engine/upper_text.h"
 #include <algorithm>
 #include <cstring>
@@ -140,13 +142,23 @@ uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
   return CreateTableFile(db, full, kind, m, false);
 }
 
+// Changes of a table's structure are no part of a unit (units.h).
+uint16_t RefuseInUnit(Database& db) {
+  if (db.unit == 0) return BDE_OK;
+  return FailWithMessage(BDE_NOTSUPPORTED, "Структуру таблицы нельзя менять внутри единицы работы.");
+}
+
 uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, hBdeCur* cur) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
   uint16_t rc;
-  if (db.plainInserts.Run(db, text, rc)) return rc;
+  // within a unit every change goes through its record (below)
+  if (db.unit == 0 && db.plainInserts.Run(db, text, rc)) return rc;
   TranslatedSql tr;
   rc = TranslateSql(db, text, tr);
   if (rc != BDE_OK) return rc;
+  if (tr.kind != TranslatedSql::Kind::Select && tr.kind != TranslatedSql::Kind::Change &&
+      (rc = RefuseInUnit(db)) != BDE_OK)
+    return rc;
   switch (tr.kind) {
     case TranslatedSql::Kind::CreateTable: return CreateFromSql(db, tr);
     case TranslatedSql::Kind::DropTable: {
@@ -194,11 +206,16 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseLockedByOther(db, *tr.tables[0].table, change)) != BDE_OK)
         return rc;
+      // a change of a dBASE table is written in place: no record can take it back
+      if (db.unit && !tr.tables.empty() && tr.tables[0].table && tr.tables[0].table->driver != Driver::Paradox)
+        db.unrecordedUnits.insert(db.unit);
+      UnitChange unit(db);
+      if ((rc = unit.Begun()) != BDE_OK) return rc;
       int r = SQLITE_OK;
       if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);
+      rc = unit.Finish(r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r));
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
-      if (r == SQLITE_OK && tr.kept) db.plainInserts.Learn(db, text, *tr.kept);
-      rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
+      if (rc == BDE_OK && tr.kept && db.unit == 0) db.plainInserts.Learn(db, text, *tr.kept);
       if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
       return rc;
     }
@@ -226,6 +243,38 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
   return BDE_QRYNOTSUPPORTED;
 }
 
+// Every statement runs within its database's limits.
+uint16_t RunLimited(Database& db, const std::string& text, uint32_t liveness, hBdeCur* cur) {
+  const LimitedRun run(db);
+  const uint16_t rc = run.Outcome(RunStatement(db, text, liveness, cur));
+  if (rc == BDE_QRYLIMIT && cur && *cur) {
+    hBdeCur answer = *cur;
+    BdeCloseCursor(&answer);
+    *cur = 0;
+  }
+  return rc;
+}
+
+// The table file a statement would change, found as its run would find it
+// (a kept plain insert was learnt from the same translation); nothing is run.
+uint16_t ChangedTableOf(Database& db, const std::string& text, std::string& full) {
+  full.clear();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
+  TranslatedSql tr;
+  if (uint16_t rc = TranslateSql(db, text, tr)) return rc;
+  Driver kind;
+  switch (tr.kind) {
+    case TranslatedSql::Kind::Select: return BDE_OK;
+    case TranslatedSql::Kind::Change:
+      // a change of a table the engine did not find is not run either
+      if (tr.tables.empty() || !tr.tables[0].table) return BDE_QRYSYNTAX;
+      full = tr.tables[0].table->fullPath;
+      return BDE_OK;
+    default:
+      return ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind) ? BDE_OK : BDE_QRYSYNTAX;
+  }
+}
+
 // A row of values for a statement of parameters: a shape of values seen
 // before binds them into the kept plain-insert form; anything else runs the
 // statement with the values written in as literals (which teaches the form).
@@ -247,7 +296,7 @@ uint16_t RunWithParams(Statement& s, const BdeParam* params, size_t count) {
     if (s.shapes.size() >= kMaxShapes) s.shapes.clear();
     s.shapes.emplace(shape, db.plainInserts.KeyOfValues(text, count));
   }
-  return RunStatement(db, text, s.liveness, nullptr);
+  return RunLimited(db, text, s.liveness, nullptr);
 }
 
 }  // namespace
@@ -288,7 +337,7 @@ uint16_t BDEAPI BdeQExec(hBdeStmt h, hBdeCur* cur) {
   if (cur) *cur = 0;
   if (!s.prepared) return BDE_INVALIDPARAM;
   try {
-    return RunStatement(*s.db, s.sql, s.liveness, cur);
+    return RunLimited(*s.db, s.sql, s.liveness, cur);
   } catch (...) {
     return BDE_EXCEPTION;
   }
@@ -305,6 +354,22 @@ uint16_t BDEAPI BdeQExecParams(hBdeStmt h, uint16_t count, const BdeParam* param
   } catch (...) {
     return BDE_EXCEPTION;
   }
+}
+
+uint16_t BDEAPI BdeQChangedTable(hBdeStmt h, char* fullName, uint32_t size) {
+  Fail(BDE_OK);
+  auto it = State().statements.find(h);
+  if (it == State().statements.end()) return BDE_INVALIDHNDL;
+  if (!fullName || size == 0) return BDE_INVALIDPARAM;
+  *fullName = 0;
+  if (!it->second->prepared) return BDE_INVALIDPARAM;
+  std::string full;
+  try {
+    if (uint16_t rc = ChangedTableOf(*it->second->db, it->second->sql, full)) return rc;
+  } catch (...) {
+    return BDE_EXCEPTION;
+  }
+  return CopyOutWhole(fullName, size, full);
 }
 
 uint16_t BDEAPI BdeQFree(hBdeStmt* h) {
@@ -348,7 +413,7 @@ uint16_t BDEAPI BdeQExecDirect(hBdeDb h, const char* sql, hBdeCur* cur) {
   if (!sql) return BDE_INVALIDPARAM;
   if (cur) *cur = 0;
   try {
-    return RunStatement(*db, sql, 2, cur);
+    return RunLimited(*db, sql, 2, cur);
   } catch (...) {
     return BDE_EXCEPTION;
   }

@@ -11,6 +11,7 @@
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/file_layer.h"
 #include "outside/bde/engine/paths.h"
+#include "outside/bde/engine/statement_limits.h"
 
 namespace bde {
 
@@ -85,6 +86,7 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
   sqlite3_close_v2(db.sql);
   db.sql = sql;
   db.commitFolder = folder;
+  ApplyStatementLimits(db);
   return BDE_OK;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,27 @@ struct Table {
   std::shared_ptr<LockFile> locks; // nil for in-memory tables
   int64_t lastVersion = -1;        // data_version seen by the change check
   int64_t localWrites = 0;         // writes by this connection (change check)
+  bool unitTriggers = false;       // its changes are recorded for units (units.h)
+};
+
+// The limits a database sets on each statement (0: none) and the
+// statement's use of them so far (statement_limits.h).
+struct StatementLimits {
+  uint32_t timeMs = 0, kiloSteps = 0, bytes = 0;
+  bool running = false;            // a statement is under way
+  uint32_t startedAt = 0, progressCalls = 0;
+  int64_t memoryAtStart = 0;
+  bool hit = false;                // the statement under way went past one
+};
+
+// A recorded change of a unit, kept until its statement is committed.
+struct UnitStep {
+  uint32_t unit = 0;
+  int64_t seq = 0;
+  std::string table;               // the file's name in the folder
+  char kind = 'I';                 // I inserted, U updated, D deleted
+  int64_t oldRow = 0, newRow = 0;
+  std::string image;               // the row as it was (U, D)
 };
 
 struct Database {
@@ -163,6 +185,15 @@ struct Database {
   InsertCache inserts;             // cleared before a detach and the close
   PlainInserts plainInserts;       // likewise
   TranslationCache translations;   // checked against the tables at each use
+  StatementLimits limits;
+  // Units (units.h): on once the folder's record is attached.
+  bool unitsOn = false;
+  uint32_t unit = 0;               // the unit changes belong to now; 0 none
+  uint32_t nextUnit = 0;
+  int64_t nextStep = 0;
+  std::vector<UnitStep> pendingSteps;
+  size_t pendingBytes = 0;         // of their row images
+  std::set<uint32_t> unrecordedUnits;  // units that changed tables no record holds (dBASE)
 };
 
 struct Session {
@@ -216,6 +247,8 @@ uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fiel
 int64_t TableDataVersion(Database& db, Table& t);
 void NoteLocalWrite(Table& t);
 std::string QuoteIdent(const std::string& name);
+// Attaches a Paradox-kind file (or the units file) as the schema; SQLite's result.
+int AttachFile(sqlite3* db, const std::string& path, const std::string& schema);
 std::string QuoteText(const std::string& text);  // an SQL string literal
 
 // Read-only databases: a table of the database itself (not temporary, not in
@@ -255,6 +288,11 @@ uint16_t RefuseDbaseInTransaction(Database& db, const Table& t);
 
 // Storage column type of a field in SQLite (also the vtab's declaration).
 std::string StorageType(const FieldDef& f);
+
+// A name or path handed out whole or not at all: a cut one names another
+// file. BDE_INVALIDPARAM (with an empty text where there is room) when it
+// does not fit.
+uint16_t CopyOutWhole(char* dest, uint32_t size, const std::string& s);
 
 // Value transfer between SQLite and a record buffer. ColumnToBuffer writes
 // into a record the caller has zeroed (every reader clears the whole record

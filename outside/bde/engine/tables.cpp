@@ -11,6 +11,7 @@
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
+#include "outside/bde/engine/units.h"
 #include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <algorithm>
@@ -174,10 +175,11 @@ uint16_t ReadParadoxMeta(sqlite3* db, const std::string& schema, TableMeta& meta
   return rc;
 }
 
-// Attaches a table file as schema: the name goes to SQLite as a bound UTF-8
-// parameter. Committed changes must survive a power cut, and the data folder
-// is shared over the network, where a write-ahead log cannot work: a rollback
-// journal written through to the disk at every commit.
+}  // namespace
+
+// Committed changes must survive a power cut, and the data folder is shared
+// over the network, where a write-ahead log cannot work: a rollback journal
+// written through to the disk at every commit.
 int AttachFile(sqlite3* db, const std::string& path, const std::string& schema) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schema).c_str(), -1, &st, nullptr);
@@ -190,6 +192,8 @@ int AttachFile(sqlite3* db, const std::string& path, const std::string& schema) 
   Exec(db, "PRAGMA " + schema + ".journal_mode=PERSIST");
   return Exec(db, "PRAGMA " + schema + ".synchronous=FULL");
 }
+
+namespace {
 
 const char* kTableInTransaction =
     "Таблицу, не открытую до начала транзакции, нельзя открыть внутри неё.";
@@ -268,10 +272,13 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
   if (ext.empty()) path += kind == Driver::Dbase ? ".DBF" : ".DB";
   fullPath = FullPathOf(path);
   if (db.folderOnly) {
-    // a path, a step up or a device name resolves outside the folder
+    // a path, a step up or a device name resolves outside the folder; and a
+    // table of a served folder has its driver's own extension: never a
+    // journal, lock, note or commit file, nor the companion of another table
     const std::string inside = Upper(db.folder), full = Upper(fullPath);
     if (inside.empty() || full.size() <= inside.size() || full.compare(0, inside.size(), inside) != 0 ||
-        full.find_first_of("\\/:", inside.size()) != std::string::npos) {
+        full.find_first_of("\\/:", inside.size()) != std::string::npos ||
+        ExtOf(fullPath) != (kind == Driver::Dbase ? "DBF" : "DB")) {
       LastError().table = rawName;
       return false;
     }
@@ -308,6 +315,10 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
       return rc;
     }
     t->sqlName = t->schema + ".data";
+    if (uint16_t triggers = AddUnitTriggers(db, *t)) {
+      DetachSchema(db, t->schema);
+      return triggers;
+    }
   } else {
     std::unique_ptr<DbfFile> f;
     uint16_t rc = DbfFile::Open(fullPath, false, f);
@@ -347,7 +358,10 @@ void ForgetTable(Database& db, const std::string& fullPath) {
   if (it == db.tables.end()) return;
   std::shared_ptr<Table> t = it->second;
   db.tables.erase(it);
-  if (t->driver == Driver::Paradox) DetachSchema(db, t->schema);
+  if (t->driver == Driver::Paradox) {
+    DropUnitTriggers(db, *t);
+    DetachSchema(db, t->schema);
+  }
   else if (t->driver == Driver::Dbase) {
     db.inserts.Clear();
     db.plainInserts.Clear();

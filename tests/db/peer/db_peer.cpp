@@ -29,9 +29,15 @@
 //   serversql STATEMENT   runs the statement through the server (result:
 //                      the server's code; text: the holder of a table lock
 //                      that refused it)
+//   beginunit          opens a unit of work of the table layer that the
+//                      statements after it join (endunit keep|back ends it;
+//                      a kill ends the peer half way through it)
 //   expect ANSWER ID   a box whose text holds text ID of the string table
 //                      (up to its first "%") is expected, any number of
 //                      times, and answered ANSWER (yes, no or ok)
+//   expectstatements ANSWER   a box showing a statement that failed (its
+//                      text "INSERT INTO ", "UPDATE " or "DELETE FROM " on)
+//                      is expected, any number of times
 //   boxes              0 when every box so far was expected, else 1 and
 //                      the texts of the others joined by " | " (takeboxes:
 //                      the same, and they are forgotten)
@@ -84,6 +90,7 @@
 #include "db/events/server_client.h"
 #include "db/events/server_event_table.h"
 #include "db/events/server_operations.h"
+#include "db/tables/table_undo_log.h"
 #include "tests/db/test_tables.h"
 
 namespace {
@@ -103,6 +110,7 @@ struct ExpectedBox {
 std::vector<ExpectedBox> g_expected;
 std::vector<std::string> g_unexpected;
 bool g_useServer = false;
+std::unique_ptr<TTableUndoLog> g_unit;
 uint16_t g_journalKind = 0;
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
@@ -251,6 +259,12 @@ void Run(const std::string& line) {
   in >> verb >> name >> id >> extra;
   if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
   if (verb == "expect") return Expect(name, id);
+  if (verb == "expectstatements") {
+    const int code = name == "ok" ? IDOK : name == "no" ? IDNO : name == "yes" ? IDYES : 0;
+    if (code == 0) return Answer(1, "bad expectation");
+    for (const char* start : {"INSERT INTO ", "UPDATE ", "DELETE FROM "}) g_expected.push_back({start, code});
+    return Answer(0);
+  }
   if (verb == "sql") return Answer(Bde().BdeQExecDirect(g_db, line.substr(4).c_str(), nullptr));
   if (verb == "hold") {
     hBdeCur cursor = 0;
@@ -296,6 +310,16 @@ void Run(const std::string& line) {
     InstallServerServices();
     g_useServer = true;
     return Answer(ServerSettings.UseServer ? 0 : 1);
+  }
+  if (verb == "beginunit") {
+    g_unit = std::make_unique<TTableUndoLog>();
+    return Answer(0);
+  }
+  if (verb == "endunit") {
+    if (!g_unit) return Answer(1, "no unit");
+    const bool kept = name == "keep" ? g_unit->Keep() : true;
+    g_unit.reset();
+    return Answer(kept ? 0 : 1);
   }
   if (verb == "serversql") {
     ShortStr holder;
@@ -467,6 +491,7 @@ int main(int argc, char** argv) {
     if (line == "quit") break;
     Run(line);
   }
+  g_unit.reset();
   g_locked.clear();
   g_lockedRecords.clear();
   g_journal.reset();

@@ -1,0 +1,118 @@
+// The client's kept watch (see watch_keeper.h).
+#include "outside/lvsock/watch_keeper.h"
+
+#include <algorithm>
+
+#include "outside/lvsock/socket_io.h"
+
+namespace lvsock {
+
+namespace {
+
+// Pings go out four times a lease: a late one or two still keep it.
+constexpr uint32_t kPingsPerLease = 4;
+constexpr uint32_t kShortestPingMs = 50;
+
+}  // namespace
+
+TWatchKeeper::TWatchKeeper() { InitializeCriticalSection(&lock_); }
+
+TWatchKeeper::~TWatchKeeper() {
+  Close();
+  DeleteCriticalSection(&lock_);
+}
+
+void TWatchKeeper::LookLocked() {
+  if (socket_ == INVALID_SOCKET) return;
+  const DWORD now = GetTickCount();
+  char chunk[64];
+  for (;;) {
+    const int got = recv(socket_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      lastHeard_ = now;
+      continue;
+    }
+    if (got == 0 || WSAGetLastError() != WSAEWOULDBLOCK) lost_ = true;
+    break;
+  }
+  if (now - lastHeard_ > leaseMs_) lost_ = true;
+  if (lost_) {
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+  }
+}
+
+DWORD WINAPI TWatchKeeper::PingLoop(void* context) {
+  TWatchKeeper& k = *static_cast<TWatchKeeper*>(context);
+  const DWORD every = std::max(kShortestPingMs, k.leaseMs_ / kPingsPerLease);
+  while (WaitForSingleObject(k.stop_, every) == WAIT_TIMEOUT) {
+    EnterCriticalSection(&k.lock_);
+    if (k.socket_ != INVALID_SOCKET) {
+      send(k.socket_, kPing.data(), int(kPing.size()), 0);
+      k.LookLocked();
+    }
+    const bool gone = k.socket_ == INVALID_SOCKET;
+    LeaveCriticalSection(&k.lock_);
+    if (gone) break;
+  }
+  return 0;
+}
+
+bool TWatchKeeper::Holds() {
+  EnterCriticalSection(&lock_);
+  LookLocked();
+  const bool holds = socket_ != INVALID_SOCKET;
+  LeaveCriticalSection(&lock_);
+  return holds;
+}
+
+TWatchKeeper::TTaken TWatchKeeper::Take(const char* host, int32_t port, const std::string& clientId) {
+  TTaken taken;
+  if (Holds()) {
+    taken.Watched = true;
+    return taken;
+  }
+  Stop();
+  uint32_t lease = 0;
+  bool kept = false;
+  SOCKET s = OpenWatch(host, port, clientId, &lease, &kept);
+  u_long nonBlocking = 1;
+  if (s != INVALID_SOCKET && ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    closesocket(s);
+    s = INVALID_SOCKET;
+  }
+  EnterCriticalSection(&lock_);
+  taken.Dropped = lost_ && !(s != INVALID_SOCKET && kept);
+  lost_ = false;
+  socket_ = s;
+  leaseMs_ = lease;
+  lastHeard_ = GetTickCount();
+  LeaveCriticalSection(&lock_);
+  taken.Watched = s != INVALID_SOCKET;
+  if (taken.Watched) {
+    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = stop_ ? CreateThread(nullptr, 0, &PingLoop, this, 0, nullptr) : nullptr;
+  }
+  return taken;
+}
+
+void TWatchKeeper::Stop() {
+  if (thread_) {
+    SetEvent(stop_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  if (stop_) CloseHandle(stop_);
+  thread_ = stop_ = nullptr;
+}
+
+void TWatchKeeper::Close() {
+  Stop();
+  EnterCriticalSection(&lock_);
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  lost_ = false;
+  LeaveCriticalSection(&lock_);
+}
+
+}  // namespace lvsock

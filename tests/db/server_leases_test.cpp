@@ -1,0 +1,130 @@
+// Locks that outlive their holder: a watch is a lease the client renews.
+// A client whose watch goes silent without closing (a computer switched off
+// or cut from the network) loses its locks when the lease runs out, while a
+// client that renews it keeps them as long as it runs; after the server
+// restarted, a client sees its watch lost, takes it again and tells the
+// user that its locks were dropped, and the locks it takes then end with it.
+#include <winsock2.h>
+
+#include "core/res_text.h"
+#include "core/utf8_text_stream.h"
+#include "db/events/event_waits.h"
+#include "db/events/server_client.h"
+#include "db/events/server_event_table.h"
+#include "db/events/server_operations.h"
+#include "db/tables/event_ids.h"
+#include "outside/lvsock/socket_io.h"
+#include "tests/db/db_fixture.h"
+#include "tests/db/server_wire.h"
+
+using namespace db_test;
+
+namespace {
+
+constexpr uint16_t kTextLocksDropped = 16062;
+
+class ServerLeasesTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    lvsock::StartWinsock();
+    EventTable = TServerEventTable::Create(db, false);
+    ASSERT_TRUE(EventTable);
+    ASSERT_EQ(Sql("CREATE TABLE \"HOZOP\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
+    InstallServerServices();
+    serverTemp = FreshFolder("server_tmp");
+  }
+  void TearDown() override {
+    StopServerClient();
+    ServerSettings = TServerSettings{};
+    server.Stop();
+    EventTable.reset();
+    TableIdServices = TTableIdServices{};
+    lvsock::StopWinsock();
+    DbTest::TearDown();
+  }
+  std::string Lock(const char* user, const char* client, const char* key, const char* mode = "0") {
+    return AskFrom("127.0.0.1", port, {"LOCK", Folder(), user, "HOZOP", key, mode, client});
+  }
+  std::string Folder() { return EventTable->Folder().Str(); }
+  // The answer a lock request gets once it changes from what it is now, or
+  // the last one after the wait.
+  std::string LockOnceItChanges(const char* key, const std::string& now) {
+    std::string answer = now;
+    for (const DWORD start = GetTickCount(); answer == now && GetTickCount() - start < 20000;)
+      answer = Lock("OTHER", "o1", key);
+    return answer;
+  }
+  // The server again on the same port (its old connections may hold the
+  // port a moment).
+  void RestartServer(const std::string& options) {
+    server.Stop();
+    int again = 0;
+    for (const DWORD start = GetTickCount(); again == 0 && GetTickCount() - start < 30000;)
+      again = server.Start({folder}, serverTemp, options + " --port " + std::to_string(port));
+    ASSERT_EQ(again, port);
+  }
+
+  ServerProcess server;
+  std::string serverTemp;
+  int port = 0;
+};
+
+}  // namespace
+
+// A silent watch ends with its lease, and its client's lock with it; the
+// program's own client, renewing its lease meanwhile, keeps its lock.
+TEST_F(ServerLeasesTest, ASilentClientsLocksEndWithItsLeaseARenewingClientKeepsThem) {
+  port = server.Start({folder}, serverTemp, "--lease 1500");
+  ASSERT_NE(port, 0);
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 1};
+  StartServerClient();
+  ASSERT_TRUE(ServerClientWatched());
+  ShortStr name = "HOZOP";
+  ASSERT_TRUE(ServerLock(name, 8, 0));
+  SOCKET silent = SilentWatch("127.0.0.1", port, "s1");
+  ASSERT_NE(silent, INVALID_SOCKET);
+  ASSERT_EQ(Lock("SILENT", "s1", "7"), "OK");
+  EXPECT_EQ(Lock("OTHER", "o1", "7"), "LOCK#SILENT");
+  // the silent client's lease runs out: its lock is free
+  EXPECT_EQ(LockOnceItChanges("7", "LOCK#SILENT"), "OK");
+  EXPECT_EQ(Lock("OTHER", "o1", "8"), "LOCK#MAIN");
+  closesocket(silent);
+}
+
+// The server killed and started again on its port: each client form sees
+// its watch lost at its next lock, takes it again and tells the user that
+// the server dropped its locks; the locks taken then end with the client.
+TEST_F(ServerLeasesTest, AfterAServerRestartAClientTakesItsWatchAgainAndSaysItsLocksWereDropped) {
+  for (const int form : {1, 2}) {
+    SCOPED_TRACE(form);
+    port = server.Start({folder}, serverTemp);
+    ASSERT_NE(port, 0);
+    ServerSettings = TServerSettings{true, "127.0.0.1", port, form};
+    StartServerClient();
+    ShortStr name = "HOZOP";
+    ASSERT_TRUE(ServerLock(name, 41, 0));
+    Boxes.clear();
+    RestartServer("");
+    name = "HOZOP";
+    if (form == 1) {
+      EXPECT_TRUE(ServerLock(name, 42, 0));
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, LoadResString(kTextLocksDropped).Str());
+    } else {
+      // the client library fails the first request after it, with its text
+      EXPECT_FALSE(ServerLock(name, 42, 0));
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text.substr(0, Utf8ToAnsi("Ледсерв 2.0:\r").size()), Utf8ToAnsi("Ледсерв 2.0:\r"));
+      name = "HOZOP";
+      EXPECT_TRUE(ServerLock(name, 42, 0));
+    }
+    Boxes.clear();
+    EXPECT_EQ(Lock("OTHER", "o1", "42"), "LOCK#MAIN");
+    StopServerClient();
+    // the watch taken again ends with the client: its lock is given back
+    EXPECT_EQ(LockOnceItChanges("42", "LOCK#MAIN"), "OK");
+    EXPECT_EQ(Lock("OTHER", "o1", "42", "1"), "OK");
+    server.Stop();
+  }
+}
