@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "accounting/journal_numbering_lock.h"
+#include "db/engine/bde_engine.h"
 #include "db/engine/bde_result.h"
 #include "tests/accounting/journal_fixture.h"
 
@@ -209,6 +210,111 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
             << id;
         EXPECT_EQ(posting.Sum, 100 + edits) << id;
     }
+}
+
+namespace {
+
+// Starts a peer on the folder that a stop ends at the step given
+// (LVBDE_STOP_AT_STEP); its first answer, empty when the stop came first.
+std::string StartStoppingPeer(db_test::Peer& peer, const std::string& folder, int step)
+{
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+    const std::string ready = peer.Start(folder, "UNIT", db_test::FreshFolder("unit_tmp"));
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    return ready;
+}
+
+// Asks the commands in turn; true when the last was answered 0, false when
+// the peer ended (the stop) on the way.
+bool AskedThrough(db_test::Peer& peer, const std::vector<std::string>& commands)
+{
+    for (const std::string& command : commands) {
+        const std::string answer = peer.Ask(command);
+        if (answer.empty())
+            return false;
+        EXPECT_EQ(answer.substr(0, 2), "0 ") << command << ": " << answer;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The units of dBASE books, their writer ended at each step that makes a
+// write last: the save of a transaction (its row and its posting), then the
+// change of an account's code (the chart, the balances, both sides of the
+// postings). This work place, at its next look at the shared data, finds
+// each unit whole or not at all.
+TEST_F(DbaseJournalWorkPlaces, SavesAndCodeChangesEndedAtAnyStepAreFoundWholeOrNotAtAll)
+{
+    TPlScetTable chart(db, kTableCreateIfMissing | kTableDbase);
+    TPlOstTable balances(db, kTableCreateIfMissing | kTableDbase);
+    ASSERT_TRUE(chart.Construct() && balances.Construct());
+    for (const char* code : {"50", "60"}) {
+        TAccountRecord account(code, 1, code);
+        ASSERT_TRUE(AddAccountWithParents(chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart.FindAccount("60"), 500, 0, false));
+    journal_test::NextId = 100000;
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"60", "50", 100}}, "first").get()), kInsertOk);
+    const auto count = [&](const std::string& sql) { return Rows(sql).front(); };
+    const std::string hozop = Table("HOZOP"), provod = Table("PROVOD");
+    constexpr int kMostSteps = 40;
+    // The saves: each transaction with its posting, or neither.
+    bool finished = false;
+    int ended = 0;
+    for (int step = 1; step <= kMostSteps && !finished; ++step) {
+        {
+            db_test::Peer peer;
+            finished = !StartStoppingPeer(peer, folder, step).empty() &&
+                       AskedThrough(peer, {"journalkind dbase", "countids " + std::to_string(1000 * step),
+                                           "append " + std::to_string(day) + " saved" + std::to_string(step)});
+            if (!finished) {
+                ++ended;
+                peer.Kill();
+            }
+        }
+        Bde().BdeCheckRefresh();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + hozop + " h WHERE NOT EXISTS (SELECT * FROM " + provod +
+                        " p WHERE p.OPER_NUMB = h.OPER_NUMB)"),
+                  "0")
+            << "ended at step " << step;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + provod + " p WHERE NOT EXISTS (SELECT * FROM " + hozop +
+                        " h WHERE h.OPER_NUMB = p.OPER_NUMB)"),
+                  "0")
+            << "ended at step " << step;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(ended, 2);
+    // The code change: every place of the code changed, or none; the first
+    // found changed is the change's end.
+    finished = false;
+    ended = 0;
+    bool changed = false;
+    for (int step = 1; step <= kMostSteps && !finished && !changed; ++step) {
+        {
+            db_test::Peer peer;
+            finished = !StartStoppingPeer(peer, folder, step).empty() &&
+                       AskedThrough(peer, {"journalkind dbase", "countids 500000", "changecode 60 61"});
+            if (!finished) {
+                ++ended;
+                peer.Kill();
+            }
+        }
+        Bde().BdeCheckRefresh();
+        const std::string inChart = count("SELECT COUNT(*) FROM \"PLSCET.DBF\" WHERE MCOD = '61'");
+        const std::string inBalances = count("SELECT COUNT(*) FROM \"PLOST.DBF\" WHERE MCOD = '61'");
+        const std::string inPostings =
+            count("SELECT COUNT(*) FROM " + provod + " WHERE DEBIT = '61' OR CREDIT = '61'");
+        const std::string oldPostings =
+            count("SELECT COUNT(*) FROM " + provod + " WHERE DEBIT = '60' OR CREDIT = '60'");
+        changed = inChart == "1";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM \"PLSCET.DBF\" WHERE MCOD = '60'"), changed ? "0" : "1") << step;
+        EXPECT_EQ(inBalances, changed ? "1" : "0") << "ended at step " << step;
+        EXPECT_EQ(changed ? oldPostings : inPostings, "0") << "ended at step " << step;
+        EXPECT_NE(changed ? inPostings : oldPostings, "0") << "ended at step " << step;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_GT(ended, 2);
 }
 
 TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }

@@ -347,6 +347,91 @@ TEST_F(TwoProcessTest, ACommitOverTwoTablesEndedAtAnyStepIsFoundWholeOrNotAtAll)
   EXPECT_GT(found, 1);  // ended after it, and the commit run to its end
 }
 
+// dBASE tables are written in place, record by record: a statement that
+// changes many rows alone, and a transaction that adds rows to two tables
+// and changes and deletes others, their writer ended at each step that
+// makes a write last. The next work place to open the tables finds each
+// whole or not at all, and no journal of theirs left beside the tables.
+TEST_F(TwoProcessTest, DbaseUnitsEndedAtAnyStepAreFoundWholeOrNotAtAll) {
+  ASSERT_EQ(Sql("CREATE TABLE \"J.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"P.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"J.DBF\" (ID, NAME) VALUES (1, 'u0')"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"P.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'm0')"), BDE_OK);
+  constexpr int kMostSteps = 40;  // far more than both units take
+  auto scalar = [&](const std::string& sql) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(Query(sql, rows), BDE_OK) << sql;
+    return rows.empty() ? std::string() : rows[0];
+  };
+  std::string unitName = "u0", rowsName = "m0";
+  bool previousWhole = false;
+  int found = 0, lost = 0;
+  bool finished = false;
+  for (int step = 1; step <= kMostSteps && !finished; ++step) {
+    e.BdeCloseDatabase(&db);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+      PeerProcess peer;
+      const uint16_t started = peer.Start(folder, "PEER");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      const std::string s = std::to_string(step), x = std::to_string(100 + step);
+      const std::vector<std::string> unit = {
+          "open J.DBF",
+          "open P.DBF",
+          "sql UPDATE \"P.DBF\" SET NAME = 'm" + s + "' WHERE ID <= 3",
+          "begin",
+          "sql INSERT INTO \"J.DBF\" (ID, NAME) VALUES (" + x + ", 'unit')",
+          "sql INSERT INTO \"P.DBF\" (ID, NAME) VALUES (" + std::to_string(2 * (100 + step)) + ", 'unit')",
+          "sql UPDATE \"J.DBF\" SET NAME = 'u" + s + "' WHERE ID = 1",
+          "sql DELETE FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * (100 + step - 1)),
+          "commit"};
+      finished = true;
+      for (const std::string& command : unit) {
+        const std::string answer = peer.Ask(command);
+        if (answer.empty()) {  // ended at the step
+          finished = false;
+          break;
+        }
+        ASSERT_EQ(answer, "0 ") << "step " << step << ": " << command;
+      }
+      if (!finished) {
+        ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+      }
+    }
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    hBdeCur j = Open("J.DBF"), p = Open("P.DBF");
+    // the statement: every row it changes, or none
+    const std::string names = scalar("SELECT COUNT(DISTINCT NAME) || '|' || MIN(NAME) FROM \"P.DBF\" WHERE ID <= 3");
+    EXPECT_TRUE(names == "1|" + rowsName || names == "1|m" + std::to_string(step)) << "step " << step << ": " << names;
+    rowsName = names.substr(2);
+    // the transaction: its row, its posting, the change and the deletion, or none of them
+    const int x = 100 + step;
+    const std::string added = scalar("SELECT COUNT(*) FROM \"J.DBF\" WHERE ID = " + std::to_string(x));
+    const std::string postings = scalar("SELECT COUNT(*) FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * x));
+    const std::string name = scalar("SELECT NAME FROM \"J.DBF\" WHERE ID = 1");
+    const bool whole = added == "1";
+    EXPECT_EQ(postings, whole ? "1" : "0") << "step " << step;
+    EXPECT_EQ(name, whole ? "u" + std::to_string(step) : unitName) << "step " << step;
+    const std::string deleted = scalar("SELECT COUNT(*) FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * (x - 1)));
+    EXPECT_EQ(deleted, whole || !previousWhole ? "0" : "1") << "step " << step;
+    if (whole) unitName = name;
+    previousWhole = whole;
+    if (!finished) (whole ? found : lost) += 1;
+    WIN32_FIND_DATAA journal{};
+    HANDLE left = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &journal);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "step " << step << ": " << journal.cFileName;
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+    Close(p);
+    Close(j);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(lost, 0);   // ended before the transaction's commit point
+  EXPECT_GT(found, 0);  // ended after it, before its journal was gone
+}
+
 // The super-journals of a commit over two tables, its writer ended at each
 // step: those a rolled-back table journal names go with its rollback, and
 // those no such journal names (the writer ended before naming it in one)

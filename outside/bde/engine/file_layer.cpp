@@ -333,6 +333,11 @@ bool SuperJournalMayBeNeeded(const std::string& super, const std::string& folder
 
 }  // namespace
 
+void CountDurableStep() {
+  // the stops are read when the layer is first registered
+  if (EngineFileLayer()) CountStep();
+}
+
 void RemoveStaleSuperJournals(const std::string& commitFile) {
   if (!EngineFileLayer()) return;
   const std::string folder = commitFile.substr(0, FolderLength(commitFile));

@@ -26,6 +26,11 @@ const char* EngineFileLayer();
 // (a live commit's); also when it cannot be read whole.
 void RemoveStaleSuperJournals(const std::string& commitFile);
 
+// Counts one step that makes written data last outside SQLite's files (a
+// record of a dBASE table, its undo journal's entry, the journal's end), so
+// that the stops above reach them too.
+void CountDurableStep();
+
 // The exit code of a process the stop ended.
 inline constexpr unsigned kStoppedAtStepExitCode = 75;
 

@@ -9,6 +9,7 @@
 #include "outside/bde/engine/engine.h"
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_undo.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
 #include "outside/bde/engine/upper_text.h"
@@ -309,6 +310,8 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     }
     t->sqlName = t->schema + ".data";
   } else {
+    // a unit its writer left half done goes back first
+    PlayBackDeadDbfUnits(FolderOfPath(fullPath));
     std::unique_ptr<DbfFile> f;
     uint16_t rc = DbfFile::Open(fullPath, false, f);
     if (rc != BDE_OK) { LastError().file = fullPath; return rc; }

@@ -13,6 +13,7 @@
 //   unlocktable TABLE     give it back
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
 //   begin / commit        begin or commit a transaction on the database
+//   sql STATEMENT         run the statement (the rest of the line)
 //   fill PXTABLE DBFTABLE append records 1, 2, ... to both tables for ever,
 //                         answering once after the first rounds: the tests
 //                         end this process in the middle of it
@@ -92,14 +93,17 @@ uint16_t Insert(const std::string& table, int32_t id) {
   return e.BdeInsertRecord(cur, BDE_NOLOCK, buf.data());
 }
 
-uint16_t InsertDbf(const std::string& table, int32_t id) {
-  std::string sql = "INSERT INTO \"" + table + "\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'peer')";
+uint16_t RunSql(const std::string& sql) {
   hBdeStmt st = 0;
   uint16_t rc = e.BdeQAlloc(g_db, &st);
   if (rc == BDE_OK) rc = e.BdeQPrepare(st, sql.c_str());
   if (rc == BDE_OK) rc = e.BdeQExec(st, nullptr);
   e.BdeQFree(&st);
   return rc;
+}
+
+uint16_t InsertDbf(const std::string& table, int32_t id) {
+  return RunSql("INSERT INTO \"" + table + "\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'peer')");
 }
 
 // Writes until ended from outside; stops by itself only when the tests that
@@ -134,6 +138,7 @@ uint16_t Run(const std::string& line) {
   if (verb == "insert") return Insert(a, atoi(b.c_str()));
   if (verb == "begin") return e.BdeBeginTran(g_db);
   if (verb == "commit") return e.BdeCommitTran(g_db);
+  if (verb == "sql") return RunSql(line.substr(4));
   return BDE_INVALIDPARAM;
 }
 

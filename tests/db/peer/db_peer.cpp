@@ -57,6 +57,12 @@
 //                      written goes to FILE as "append ID", each edit as
 //                      "edit ID" (text: the counts of both)
 //   lockaccount CODE   locks the chart's account (text: the holder)
+//   countids N         the journal verbs take record IDs from a counter
+//                      from N (no event table: nothing but the journal's
+//                      own writes)
+//   changecode OLD NEW changes the account's code in the chart, the
+//                      balances and the postings (tables of the journal's
+//                      kind), as one unit
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
 // box's text goes to standard error.
@@ -72,7 +78,9 @@
 #include <string>
 #include <vector>
 
+#include "accounting/account_operations.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/opening_balances.h"
 #include "accounting/journal_numbering_lock.h"
 #include "accounting/journal_table.h"
 #include "accounting/transaction_lock.h"
@@ -104,6 +112,7 @@ std::vector<ExpectedBox> g_expected;
 std::vector<std::string> g_unexpected;
 bool g_useServer = false;
 uint16_t g_journalKind = 0;
+int32_t g_countIdsFrom = 0;  // 0: the event table's IDs
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   const std::string shown = text ? text : "";
@@ -151,9 +160,13 @@ TSampleTable* Table(const std::string& name) {
 
 THozOpTable* Journal() {
   if (!g_journal) {
-    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
-    if (!EventTable) return nullptr;
-    if (!g_useServer) InstallEventTableServices();
+    if (g_countIdsFrom > 0) {
+      InstallCountingIds(g_countIdsFrom);
+    } else {
+      if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+      if (!EventTable) return nullptr;
+      if (!g_useServer) InstallEventTableServices();
+    }
     g_journal = std::make_unique<THozOpTable>(g_db, g_journalKind);
     if (!g_journal->Construct()) g_journal.reset();
     // After "server" the journal writes and locks through the server.
@@ -348,6 +361,22 @@ void Run(const std::string& line) {
     if (!record->Lock(&holder, 63)) return Answer(1, holder.Str());
     g_lockedRecords.push_back(std::move(record));
     return Answer(0);
+  }
+  if (verb == "countids") {
+    g_countIdsFrom = std::atoi(name.c_str());
+    if (g_journal) InstallCountingIds(g_countIdsFrom);
+    return Answer(0);
+  }
+  if (verb == "changecode") {
+    THozOpTable* journal = Journal();
+    if (!journal) return Answer(1, "no journal");
+    TPlScetTable chart(g_db, kTableCreateIfMissing | g_journalKind);
+    TPlOstTable balances(g_db, kTableCreateIfMissing | g_journalKind);
+    if (!chart.Construct() || !balances.Construct()) return Answer(1, "no chart");
+    std::istringstream again(line);
+    std::string oldCode, newCode;
+    again >> verb >> oldCode >> newCode;
+    return Answer(ChangeAccountCode(chart, balances, *journal, oldCode, newCode) ? 0 : 1);
   }
   if (verb == "journalkind") {
     g_journal.reset();
