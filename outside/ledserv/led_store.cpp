@@ -309,6 +309,23 @@ const TLedStore::Folder::Holder* TLedStore::OtherHolder(Folder& f, const std::st
   }
 }
 
+const TLedStore::Folder::Holder* TLedStore::OtherRowOrTableHolder(Folder& f, const std::string& table, int32_t key,
+                                                                const Folder::Holder& me) {
+  if (key >= 0) return OtherHolder(f, table, kTableWriteKey, me);
+  if (key != kTableWriteKey) return nullptr;
+  for (;;) {
+    const Folder::Holder* other = nullptr;
+    for (auto it = f.Locks.lower_bound({table, 0}); it != f.Locks.end() && it->first.first == table && !other; ++it)
+      for (const Folder::Grant& g : it->second)
+        if (!(g.Who == me)) {
+          other = &g.Who;
+          break;
+        }
+    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
+    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+  }
+}
+
 std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,
                             const std::string& key, LockMode mode) {
   int32_t id = 0;
@@ -342,6 +359,7 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   const Folder::Holder* other = id == kTableReadKey ? nullptr : OtherHolder(f, name, id, holder);
   if (!other && id == kTableWriteKey) other = OtherHolder(f, name, kTableReadKey, holder);
   if (!other && id == kTableReadKey) other = OtherHolder(f, name, kTableWriteKey, holder);
+  if (!other) other = OtherRowOrTableHolder(f, name, id, holder);
   if (other) return "LOCK#" + other->User.substr(0, kHolderShown);
   if (entry != f.Locks.end())
     for (Folder::Grant& g : entry->second)

@@ -78,6 +78,11 @@ class TLedStore {
   // Another holder's grant of the key, or nil; a holder whose client has
   // ended is forgotten first.
   const Folder::Holder* OtherHolder(Folder& f, const std::string& table, int32_t key, const Folder::Holder& me);
+  // A table write lock and other holders' record locks exclude each other:
+  // for a write lock another holder of a record key of the table, for a
+  // record key another holder of the table's write lock; nil otherwise.
+  const Folder::Holder* OtherRowOrTableHolder(Folder& f, const std::string& table, int32_t key,
+                                              const Folder::Holder& me);
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);

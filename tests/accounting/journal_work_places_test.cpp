@@ -5,13 +5,18 @@
 // distinct and every edit in the stored sums.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "accounting/data_files.h"
+#include "accounting/journal_exchange.h"
 #include "accounting/journal_numbering_lock.h"
+#include "accounting/program_tables.h"
+#include "core/res_text.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_result.h"
 #include "tests/accounting/journal_fixture.h"
@@ -53,6 +58,7 @@ class JournalWorkPlacesTest : public journal_test::JournalTest {
     }
 
     void OneWorkPlaceNumbersADateAtATime();
+    void ALoadHoldsTheJournalToItself();
     // throughServer: through the stand-in server whatever the environment says.
     void TwoWorkPlacesLoseNothing(bool throughServer = false);
 
@@ -113,6 +119,43 @@ void JournalWorkPlacesTest::OneWorkPlaceNumbersADateAtATime()
               (std::vector<std::string>{"first|0", "mine|1", "later|2"}));
 }
 
+// A load of the journal has the tables to itself on either kind: while
+// another work place has the journal open, the load is refused (the table
+// named). So nobody writes into a load that dies half way (here the loader
+// would die at the load's third record ID), and the put-back of the next
+// start takes no work place's later transactions away.
+void JournalWorkPlacesTest::ALoadHoldsTheJournalToItself()
+{
+    journal_test::NextId = 100000;
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "file").get()), kInsertOk);
+    const std::string file = db_test::FreshFolder("load_file") + "\\LOADED.DBF";
+    ASSERT_TRUE(ExportJournalToTable(ShortStr(file), *journal, false, false));
+    db_test::Peer writer, loader;
+    StartPeer(writer, "WRITER");
+    ASSERT_EQ(writer.Ask("append " + std::to_string(day) + " before"), "0 1");
+    StartPeer(loader, "LOADER");
+    ASSERT_EQ(loader.Ask("expect ok 24892"), "0 ");
+    ASSERT_EQ(loader.Ask("expect ok 11024"), "0 ");  // the engine names the table in use too
+    const std::string loaded = loader.Ask("loadjournal " + file + " 3");
+    EXPECT_EQ(loaded, "1 ") << "the load ran (or died) while the writer had the journal open";
+    if (loaded.empty())
+        loader.Kill();
+    ASSERT_EQ(writer.Ask("append " + std::to_string(day) + " after").substr(0, 2), "0 ");
+    // the next start
+    TPlScetTable chart(db, kTableCreateIfMissing);
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart.Construct() && balances.Construct());
+    PlScetTable = &chart;
+    PlOstTable = &balances;
+    HozOpTable = journal.get();
+    PutBackInterruptedDataLoads();
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM " + Table("HOZOP") + " ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"file", "before", "after"}));
+}
+
 namespace {
 
 // The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, 12 by
@@ -156,35 +199,57 @@ void ReadSoakLog(const std::string& file, TSoakLog& log)
 }  // namespace
 
 // Two processes post, insert in front, edit and move transactions between
-// two dates at once: every transaction either wrote is there, no two of a
-// date share a number, every posting sits at its transaction's place, and
-// each edit (a hundredth onto the first posting) is in the stored sum.
+// two dates at once, while a third marks them, replaces in their document
+// and moves their postings' account: every transaction either wrote is
+// there, no two of a date share a number, every posting sits at its
+// transaction's place, each edit (a hundredth onto the first posting) is in
+// the stored sum, and every posting stands on an account the moves took it
+// to.
 void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
 {
     TSoakOptions options = SoakOptionsFromEnvironment();
     options.Server = options.Server || throughServer;
     db_test::ServerProcess server;
+    int serverPort = 0;
     const char* const users[] = {"SOAKA", "SOAKB"};
     db_test::Peer peers[2];
     for (int k = 0; k < 2; ++k) {
         StartPeer(peers[k], users[k]);
         if (options.Server) {
-            static int port = 0;
             if (k == 0)
-                port = server.Start({folder}, db_test::FreshFolder("soak_server_tmp"));
-            ASSERT_NE(port, 0);
-            ASSERT_EQ(peers[k].Ask("server " + std::to_string(port) + " 2"), "0 ");
+                serverPort = server.Start({folder}, db_test::FreshFolder("soak_server_tmp"));
+            ASSERT_NE(serverPort, 0);
+            ASSERT_EQ(peers[k].Ask("server " + std::to_string(serverPort) + " 2"), "0 ");
         }
         ASSERT_EQ(peers[k].Ask("numberwait 60000"), "0 ");
     }
+    // The third work place marks, replaces in and moves the postings of
+    // the transactions the two edit, under the same locks. (Not through
+    // the server yet: there a table lock may still come between two
+    // statements of another work place's unit.)
+    db_test::Peer meddler;
+    const bool meddling = !options.Server;
+    if (meddling)
+        StartPeer(meddler, "MEDDLER");
     std::string logs[2];
     for (int k = 0; k < 2; ++k) {
         logs[k] = folder + "\\" + users[k] + ".log";
         peers[k].Send("soak " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + users[k] + " " +
                       logs[k]);
     }
+    if (meddling)
+        meddler.Send("meddle " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + folder +
+                     "\\MEDDLER.log");
     for (db_test::Peer& peer : peers)
         EXPECT_EQ(peer.Reply().substr(0, 2), "0 ");
+    if (meddling) {
+        EXPECT_EQ(meddler.Reply().substr(0, 2), "0 ");
+        // A work place refused by another's lock says so (and who holds
+        // it); those boxes are part of the play, nothing is lost by them.
+        for (db_test::Peer* peer : {&peers[0], &peers[1], &meddler})
+            if (const std::string told = peer->Ask("takeboxes"); told != "0 ")
+                std::printf("told while soaking: %s\n", told.c_str());
+    }
 
     TSoakLog log;
     for (const std::string& file : logs)
@@ -209,6 +274,9 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
                   std::make_pair(transaction->Date, transaction->NumberInDate))
             << id;
         EXPECT_EQ(posting.Sum, 100 + edits) << id;
+        // the moves took the posting's account along, and back
+        EXPECT_EQ(posting.Debit.Str(), "50") << id;
+        EXPECT_TRUE(posting.Credit.Str() == "51" || posting.Credit.Str() == "52") << id << " " << posting.Credit.Str();
     }
 }
 
@@ -319,6 +387,26 @@ TEST_F(DbaseJournalWorkPlaces, SavesAndCodeChangesEndedAtAnyStepAreFoundWholeOrN
 
 TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(DbaseJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
+TEST_F(ParadoxJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
+
+// A folder in the shared folder under the name of the numbering's lock
+// file never opens: every save of the journal stops there, and says so,
+// naming the file, instead of failing without a word.
+TEST_F(ParadoxJournalWorkPlaces, ANumberingLockThatNeverOpensIsToldAtTheSave)
+{
+    const std::string lock = folder + "\\HOZOP.NUM.LCK";
+    ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+    db_test::Boxes.clear();
+    EXPECT_NE(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "stopped").get()), kInsertOk);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(lock), std::string::npos) << db_test::Boxes[0].Text;
+    EXPECT_EQ(db_test::Boxes[0].Text.rfind(LoadResString(16042).Str().substr(0, 20), 0), 0u);
+    db_test::Boxes.clear();
+    RemoveDirectoryA(lock.c_str());
+    EXPECT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "saved").get()), kInsertOk);
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+TEST_F(DbaseJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheServerLoseNothing)

@@ -155,7 +155,9 @@ int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid
     uint32_t r = static_cast<uint32_t>(sqlite3_value_int64(argv[0]));
     if (!f.ReadRecord(r, raw)) return SQLITE_NOTFOUND;
     raw[0] = '*';
-    return f.WriteRecord(r, raw) ? SQLITE_OK : SQLITE_IOERR;
+    if (!f.WriteRecord(r, raw)) return SQLITE_IOERR;
+    if (vt->locks) vt->locks->ForgetDeletedRow(r);
+    return SQLITE_OK;
   }
   bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
   std::string raw;

@@ -9,6 +9,7 @@
 //   private FOLDER        use FOLDER as the session's private folder
 //   open TABLE            open a shared cursor (ordered by the primary key)
 //   lockrec TABLE ID      find the record with key ID and read it write-locked
+//   unlockrecs TABLE      give back the record locks of the table's cursor
 //   locktable TABLE       take the table's write lock
 //   unlocktable TABLE     give it back
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
@@ -125,6 +126,11 @@ uint16_t Run(const std::string& line) {
   if (verb == "private") return e.BdeSetPrivateDir(a.c_str());
   if (verb == "open") { hBdeCur c; return Cursor(a, c); }
   if (verb == "lockrec") return LockRecord(a, atoi(b.c_str()));
+  if (verb == "unlockrecs") {
+    hBdeCur c;
+    uint16_t rc = Cursor(a, c);
+    return rc == BDE_OK ? e.BdeRelRecordLock(c, 1) : rc;
+  }
   if (verb == "locktable") {
     hBdeCur c;
     uint16_t rc = Cursor(a, c);
