@@ -19,6 +19,7 @@
 #include "core/text_ops.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/sql_literal.h"
+#include "db/tables/table_lock_hold.h"
 #include "ui/notice_queue.h"
 #include "ui/waiter.h"
 
@@ -168,7 +169,11 @@ bool ChangeAccountCodeInPostings(THozOpTable& journal, std::string_view oldCode,
     if (CompareAccountCodes(oldCode, newCode) == 0)
         return true;
     TProvodTable& postings = *journal.Postings;
-    if (!postings.LockTable(true))
+    // The journal's lock as well: an edit of a transaction holds its row's
+    // lock, and would write its postings back over the new code. A holder
+    // is named, and the user may wait for it.
+    TTableLockHold locks(TTableLockHold::TKind::Write);
+    if (!locks.Take({&journal, &postings}, false))
         return false;
     bool done = false;
     TWaiterScope waiter(2, LoadResString(kTextChangingPostings));
@@ -205,7 +210,7 @@ bool ChangeAccountCodeInPostings(THozOpTable& journal, std::string_view oldCode,
         for (auto& posting : changed)
             done = postings.UpdateRecord(*posting) && done;
     }
-    postings.UnlockTable();
+    locks.Release();
     journal.ForceRereadCursors();
     return done;
 }

@@ -9,6 +9,7 @@
 #include "accounting/catalog_record.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -53,15 +54,23 @@ bool DeleteAccountPostings(TRootObject* owner, THozOpTable& journal, const TAcco
       }
       confirmed = true;
     }
-    TPostingList& postings = transaction->Postings;
-    const auto kept = std::remove_if(postings.begin(), postings.end(), [&](const auto& posting) {
-      return posting->Debit.View() == code || posting->Credit.View() == code;
+    // The postings go from the transaction as stored under its lock: an
+    // edit of it under way elsewhere would write them back.
+    int32_t count = 0;
+    const TStoredChange change = ChangeStoredTransactionOrWarn(transaction, owner, [&](TTransactionRecord& stored) {
+      TPostingList& postings = stored.Postings;
+      const auto kept = std::remove_if(postings.begin(), postings.end(), [&](const auto& posting) {
+        return posting->Debit.View() == code || posting->Credit.View() == code;
+      });
+      count = int32_t(postings.end() - kept);
+      postings.erase(kept, postings.end());
+      return count > 0;
     });
-    const int32_t count = int32_t(postings.end() - kept);
-    postings.erase(kept, postings.end());
-    if (journal.UpdateRecord(*transaction))
+    if (change == TStoredChange::Written)
       removed += count;
-    else if (singleQuestion)
+    // A transaction another work place edits keeps its postings: the
+    // account keeps them too (its removal stops here).
+    else if (change == TStoredChange::Refused || (change == TStoredChange::Failed && singleQuestion))
       return false;
   }
   waiter.reset();

@@ -70,8 +70,10 @@ bool DataLoadAllowed() {
 }
 
 // The tables a load replaces, kept from every other work place while it
-// runs: in exclusive use where the table kind has it, and write-locked in
-// any case; the write locks go first when it ends.
+// runs: in exclusive use (dBASE tables too: a work place that had them open
+// would go on writing into a load that ended half way, and the put-back at
+// the next start would take its writes away), and write-locked; the write
+// locks go first when it ends.
 struct TDataLoadExclusiveUse {
   // Null when every table was taken, else the first one refused.
   TDbTable* Take() {

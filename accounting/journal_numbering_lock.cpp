@@ -7,6 +7,10 @@
 #include <string>
 
 #include "accounting/journal_table.h"
+#include "core/io_errors.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_result.h"
 #include "db/engine/table_structure.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr DWORD kNumberingHolderOffset = 64;
 constexpr DWORD kNumberingHolderSize = 32;
 constexpr DWORD kNumberingPollMs = 10;
+constexpr std::uint16_t kTextNumberingLockUnusable = 16042;
 
 // The journals of one process share its lock of a folder: byte locks are
 // a handle's own, and a second journal object of the same books must not
@@ -125,8 +130,16 @@ bool TJournalNumberingLock::TakeFileLock(const ShortStr& path)
     HANDLE handle = CreateFileA(path.Str().c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A folder or a read-only file of that name, which no work place
+        // lets go: every save would stop here without a word.
+        const DWORD error = GetLastError();
+        ShortStr reason;
+        if (!SystemErrorText(error, reason))
+            reason = IntToShort(int32_t(error));
+        ShowErrorBox(nullptr, FormatShort2(LoadResString(kTextNumberingLockUnusable), path, reason).View());
         return false;
+    }
     File = handle;
     if (!WaitForNumbering([&](ShortStr& holder) { return TryFileLock(holder); })) {
         CloseHandle(handle);

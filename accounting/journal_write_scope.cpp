@@ -20,9 +20,10 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int
 TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<std::pair<ShortStr, int>>& ids)
     : Journal(journal)
 {
-    // A dBASE table is written in place and refuses changes inside an
-    // engine transaction; a server journal writes through the server.
-    if (Active || journal.DriverKind != 1 || journal.IsServerTable()) {
+    // A server journal writes through the server, outside any transaction
+    // of this work place's engine. (dBASE tables take part in the engine's
+    // transaction through its undo journal beside them.)
+    if (Active || journal.IsServerTable()) {
         StartedOk = true;
         Finished = true;
         // the changes of a unit within a transaction go with the transaction

@@ -1,14 +1,15 @@
-// One write of the journal as one unit. On a Paradox journal the changes
-// run inside an engine transaction of the journal's database handle; the
+// One write of the journal as one unit. On a local journal (Paradox or
+// dBASE) the changes run inside an engine transaction of the journal's
+// database handle, whole through a crash as well; the
 // record IDs they need are taken from the shared event services before it
 // begins and the outcome of every statement is handed to those services
 // after it ends, so that other work places see the allocated IDs at once
 // and never wait on rows inside a transaction that is not committed. When
 // the transaction is rolled back, every reserved ID is recorded as not
-// applied. dBASE and server journals have no engine transaction: the
-// unit keeps an undo log instead, and a unit not committed takes back every
-// change made through the table layer meanwhile, saying so when it could
-// not take back one.
+// applied. A server journal has no engine transaction here: the unit keeps
+// an undo log instead, and a unit not committed takes back every change
+// made through the table layer meanwhile, saying so when it could not take
+// back one.
 #pragma once
 
 #include <cstdint>

@@ -144,9 +144,15 @@ class TExchangeHold {
   TExchangeHold& operator=(const TExchangeHold&) = delete;
   ~TExchangeHold() {
     if (updating_) journal_->EndTableUpdate();
+    // The shared numbering goes on past the numbers the tables gave
+    // themselves while the locks still keep every other work place's save
+    // out: one in between would be handed a number just given. Then the
+    // locks, then the tables back to the shared numbering (their reopening
+    // would drop the locks anyway).
+    if (ownNumbering_) TDbTable::CountPastOwnNumbers();
     locks_.Release();
     if (ownNumbering_)
-      for (TDbTable* table : tables_) table->SetOwnNumbering(false);
+      for (TDbTable* table : tables_) table->SetOwnNumbering(false, true);
   }
   bool Take(bool ownNumbering, bool batchUpdate) {
     // Numbering reopens the tables: before the locks, which a reopening

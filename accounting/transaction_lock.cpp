@@ -81,3 +81,32 @@ void SwapTransactionEdits(TTransactionRecord& row, TTransactionRecord& edits)
     std::swap(row.Postings, edits.Postings);
     std::swap(row.PostingsChanged, edits.PostingsChanged);
 }
+
+TStoredChange ChangeStoredTransaction(std::unique_ptr<TTransactionRecord>& transaction,
+                                      const std::function<bool(TTransactionRecord&)>& change, ShortStr* holder)
+{
+    if (holder)
+        *holder = ShortStr();
+    ShortStr lockHolder;
+    if (LockTransactionAsStored(transaction, &lockHolder, 63) == TTransactionLock::Refused) {
+        if (holder)
+            *holder = lockHolder;
+        // Refused without a holder: the row is gone (or could not be read).
+        return lockHolder.Empty() ? TStoredChange::Gone : TStoredChange::Refused;
+    }
+    TStoredChange result = TStoredChange::Unchanged;
+    if (change(*transaction))
+        result = transaction->Table->UpdateRecord(*transaction) ? TStoredChange::Written : TStoredChange::Failed;
+    transaction->Unlock();
+    return result;
+}
+
+TStoredChange ChangeStoredTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner,
+                                            const std::function<bool(TTransactionRecord&)>& change)
+{
+    ShortStr holder;
+    const TStoredChange result = ChangeStoredTransaction(transaction, change, &holder);
+    if (result == TStoredChange::Refused)
+        WarnRecordLockedEdit(owner, holder);
+    return result;
+}

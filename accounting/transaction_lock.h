@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/short_str.h"
@@ -31,6 +32,26 @@ TTransactionLock LockTransactionAsStored(std::unique_ptr<TTransactionRecord>& tr
 // reported through refreshed. True when locked.
 bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode,
                            bool* refreshed = nullptr);
+
+// A change of a stored transaction made as an edit is: the transaction
+// locked, read again under the lock, changed there and written, the lock
+// let go. The lock is what keeps another work place's edit of the same
+// transaction from writing its copy over this change, or this one over its.
+enum class TStoredChange {
+  Written,
+  Unchanged,  // change asked for nothing to be written
+  Refused,    // held by another work place (holder named)
+  Gone,       // no longer stored
+  Failed,     // not written (the failure told)
+};
+// transaction: a copy read of the transaction (its table set); afterwards
+// the transaction as read under the lock, changed, and unlocked. change
+// answers false when there is nothing to write.
+TStoredChange ChangeStoredTransaction(std::unique_ptr<TTransactionRecord>& transaction,
+                                      const std::function<bool(TTransactionRecord&)>& change, ShortStr* holder);
+// The same, the refusal warned as an edit's is (the holder named).
+TStoredChange ChangeStoredTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner,
+                                            const std::function<bool(TTransactionRecord&)>& change);
 
 // Swaps what an edit made on a copy writes (head and postings) between the
 // copy and the row: the copy's changes go onto the row read under the lock,

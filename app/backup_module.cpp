@@ -38,6 +38,8 @@ HMODULE BackupModule = nullptr;
 
 constexpr uint16_t kTextBackupFailed = 15226;
 constexpr uint16_t kTextBackupTableBusy = 15227;
+constexpr uint16_t kTextRestoreNotFinished = 16043;
+constexpr DWORD kRestoreFinishWaitMs = 120000;
 // A restore's outcome note is a few lines; anything longer is cut.
 constexpr std::streamsize kOutcomeNoteLimit = 4096;
 constexpr uint16_t kCloseRestart = 7;
@@ -279,6 +281,32 @@ void BackupAtExit(bool databaseSwitch) {
 }
 
 void BackupPeriodic() { BackupReportResult(BackupUnderTableLocks(OccasionFlags(kOccasionPeriodic, kFlagOccasion))); }
+
+void FinishInterruptedRestore() {
+  const std::string data = FullOf<GetDatabasePath>().Str();
+  if (GetFileAttributesA((data + "\\" + kRestoreIntentFile).c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  // The helper beside the module that wrote the intent.
+  char module[MAX_PATH + 1] = {};
+  std::string helper = kBackupHelperFile;
+  if (BackupModule && GetModuleFileNameA(BackupModule, module, MAX_PATH) > 0) {
+    helper = module;
+    helper = helper.substr(0, helper.find_last_of("\\/") + 1) + kBackupHelperFile;
+  }
+  std::string line = "\"" + helper + "\" /F 0 \"" + data + "\"";
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!BackupModule || !CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                                       &process)) {
+    ShowErrorBox(nullptr, ResTextWith(kTextRestoreNotFinished, {helper, data}));
+    return;
+  }
+  // Its moves are renames within the folder: done in moments, waited for
+  // at most as long as a restore's helper waits for the program's end.
+  WaitForSingleObject(process.hProcess, kRestoreFinishWaitMs);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
 
 void ShowRestoreOutcome() {
   const std::string note = FullOf<GetDatabasePath>().Str() + "\\" + kRestoreOutcomeFile;

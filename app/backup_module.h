@@ -48,6 +48,11 @@ bool RestartAvailable();
 void BackupAtStart(bool databaseSwitch);
 void BackupAtExit(bool databaseSwitch);
 void BackupPeriodic();
+// A restore whose helper ended between its file moves left its intent in
+// the data folder: the module's helper finishes it (or puts the old data
+// back) before the tables are opened; its note says how. The start calls
+// it before it opens the database.
+void FinishInterruptedRestore();
 // The outcome of a restore the module's helper finished after the last
 // run, from its note in the data folder: shown once, the note removed.
 void ShowRestoreOutcome();

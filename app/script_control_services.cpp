@@ -5,11 +5,13 @@
 
 #include "app/accounting_app.h"
 #include "app/backup_module.h"
+#include "app/config_file.h"
 #include "app/env_plugin.h"
 #include "app/env_plugin_files.h"
 #include "app/guide_window.h"
 #include "app/shell_options.h"
 #include "app/user_menu_nodes.h"
+#include "core/save_result.h"
 #include "script/builtins/builtin_host.h"
 #include "ui/application_base.h"
 
@@ -17,7 +19,9 @@ void BindScriptControlServices() {
   BuiltinHost.RequestClose = [](std::uint16_t code) {
     if (Application) Application->RequestClose(code);
   };
-  BuiltinHost.SaveConfiguration = [] { SaveConfigFile(); };
+  // A save that failed (with its global filter's preset) is told, with
+  // where its changes were kept, as the exit tells it.
+  BuiltinHost.SaveConfiguration = [] { ReportFailedSaves({SaveConfigFile(), LastFilterPresetSave()}); };
   BuiltinHost.RunBatchStep = RunBatchSwitches;
   BuiltinHost.ReloadMenus = ReloadMenusOnRequest;
   // "lv:" runs a link command, "*" a guide command, any other text is a

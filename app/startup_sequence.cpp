@@ -224,6 +224,9 @@ bool StartupSequence(TAccountingApp& app) {
 
   Step("database");
   DbShell.AuxSwitch = &PluginAuxSwitch;
+  // A restore left half done among the data files is finished before the
+  // tables open (an open would make missing tables anew, empty).
+  FinishInterruptedRestore();
   if (!OpenDatabase()) return false;
 
   Step("timers");

@@ -2,6 +2,7 @@
 #include "core/file_swap.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -85,7 +86,15 @@ HANDLE TakeSaveLock(const std::string& name, bool& busy)
 
 FileStepHook FileStepAllowed = nullptr;
 
-std::string NewFileNameBeside(const std::string& name) { return name + "~"; }
+std::string NewFileNameBeside(const std::string& name)
+{
+    // A name of this save's own: two work places (or two saves of one)
+    // writing the same file at once never write into each other's.
+    static std::uint32_t made = 0;
+    char tail[40];
+    snprintf(tail, sizeof tail, "~%lX-%lX-%X", GetCurrentProcessId(), GetTickCount(), ++made);
+    return name + tail;
+}
 
 bool WriteWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
@@ -165,18 +174,60 @@ bool SameFileVersion(const TFileVersion& a, const TFileVersion& b)
     return a.Exists == b.Exists && (!a.Exists || (CompareFileTime(&a.Written, &b.Written) == 0 && a.Size == b.Size));
 }
 
+namespace {
+
+// How many copies of one file's failed saves are kept side by side.
+constexpr int kMostKeptCopies = 99;
+
+// "<name>.NEW", or the first "<name>.NEWn" no other copy holds, claimed for
+// this copy and written; empty when none could be. A folder of such a name
+// is nobody's copy: no name after it is tried.
+std::string KeepCopyUnder(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    for (int n = 1; n <= kMostKeptCopies; ++n) {
+        const std::string copy = name + ".NEW" + (n == 1 ? std::string() : std::to_string(n));
+        const DWORD attributes = GetFileAttributesA(copy.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return {};
+            continue;  // another save's copy, which its user was told about
+        }
+        const HANDLE claimed =
+            CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (claimed == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;  // claimed by another save just now
+            return {};
+        }
+        CloseHandle(claimed);
+        if (ReplaceWholeFile(copy, bytes, kReplaceWaitMs))
+            return copy;
+        DeleteFileA(copy.c_str());
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string KeepUnsavedCopy(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    const std::string beside = name + ".NEW";
-    if (ReplaceWholeFile(beside, bytes, kReplaceWaitMs))
+    const std::string beside = KeepCopyUnder(name, bytes);
+    if (!beside.empty())
         return beside;
     char temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathA(MAX_PATH, temp);
     if (length == 0 || length > MAX_PATH)
         return {};
-    const std::size_t slash = beside.find_last_of("\\/:");
-    const std::string inTemp = std::string(temp) + beside.substr(slash == std::string::npos ? 0 : slash + 1);
-    return ReplaceWholeFile(inTemp, bytes, kReplaceWaitMs) ? inTemp : std::string();
+    const std::size_t slash = name.find_last_of("\\/:");
+    return KeepCopyUnder(std::string(temp) + name.substr(slash == std::string::npos ? 0 : slash + 1), bytes);
+}
+
+bool ReplaceWholeFileLocked(const std::string& name, const std::vector<std::uint8_t>& bytes, DWORD waitMs)
+{
+    bool busy = false;
+    const Handle lock(TakeSaveLock(name, busy));
+    return lock.Valid() && ReplaceWholeFile(name, bytes, waitMs);
 }
 
 bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,

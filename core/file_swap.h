@@ -17,7 +17,8 @@
 using FileStepHook = bool (*)(const std::string& name);
 extern FileStepHook FileStepAllowed;
 
-// The name the new contents of a file are written under before the swap.
+// The name the new contents of a file are written under before the swap:
+// one of this save's own (two saves at once never share it).
 std::string NewFileNameBeside(const std::string& name);
 // Writes, flushes and closes the whole file; a failed write removes it.
 bool WriteWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
@@ -51,9 +52,16 @@ bool SameFileVersion(const TFileVersion& a, const TFileVersion& b);
 bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                 TFileVersion& read, std::string* keptCopy = nullptr);
 // Contents that could not be saved under name, kept as "<name>.NEW" beside
-// it, else under that name in the system's temporary folder. Answers the
-// copy's name, empty when neither could be written.
+// it, else under that name in the system's temporary folder; when a copy of
+// an earlier failure (of this work place or another) holds that name, as
+// "<name>.NEW2" and on, so that no copy a user was told about is ever
+// overwritten. Answers the copy's name, empty when none could be written.
 std::string KeepUnsavedCopy(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// ReplaceWholeFile under the file's save lock (the one of
+// SaveUnlessChangedElsewhere), held from the new file's write to its swap:
+// another work place's save of the file waits meanwhile. False also when
+// the lock could not be had.
+bool ReplaceWholeFileLocked(const std::string& name, const std::vector<std::uint8_t>& bytes, DWORD waitMs);
 // A copy of name as backup, replacing an older one; a copy cut short is
 // removed.
 bool CopyFileAsBackup(const std::string& name, const std::string& backup);

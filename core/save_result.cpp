@@ -18,7 +18,7 @@ constexpr unsigned long kSaveSwapWaitMs = 2000;
 }  // namespace
 
 TSaveResult SaveFileSwappedIn(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  if (ReplaceWholeFile(name, bytes, kSaveSwapWaitMs)) return TSaveResult::Done(name);
+  if (ReplaceWholeFileLocked(name, bytes, kSaveSwapWaitMs)) return TSaveResult::Done(name);
   return TSaveResult::NotSaved(name, KeepUnsavedCopy(name, bytes));
 }
 

@@ -25,9 +25,10 @@ struct TSaveResult {
   std::string KeptCopy;
 };
 
-// Saves bytes as the file name, written beside it and swapped in, so that
-// a failure half way leaves the old file; a save that fails keeps its bytes
-// as a copy (KeepUnsavedCopy) and says where.
+// Saves bytes as the file name, written beside it and swapped in under the
+// file's save lock, so that a failure half way leaves the old file and two
+// work places saving it at once each end told the truth; a save that fails
+// keeps its bytes as a copy (KeepUnsavedCopy) and says where.
 TSaveResult SaveFileSwappedIn(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
 // The text telling which of the saves failed and where each one's

@@ -165,10 +165,17 @@ bool TJournalView::ReplaceInPostingCode(const ShortStr& find, const ShortStr& re
         ShowErrorBox(this, FormatShort1(LoadResString(kTextAccountHasSubAccounts), code).View());
         return false;
     }
-    // Both sides move off the old account and its branch.
+    // Both sides move off the old account and its branch, on the posting
+    // as stored under the transaction's lock (still on the old account).
     const std::string_view oldCode = old->Code.View(), newCode = account->Code.View();
-    for (ShortStr* side : {&posting->Debit, &posting->Credit})
-        if (AccountCodeInBranch(side->View(), oldCode))
-            *side = ShortStr(ReplaceCodePrefix(side->View(), oldCode, newCode));
-    return StoreReplaced(*transaction);
+    const bool debit = FindColumn == 3;
+    return StoreReplaced(transaction, [&](TTransactionRecord& stored) {
+        TPostingRecord* now = PostingOf(stored, id);
+        if (!now || !AccountCodeInBranch((debit ? now->Debit : now->Credit).View(), oldCode))
+            return false;
+        for (ShortStr* side : {&now->Debit, &now->Credit})
+            if (AccountCodeInBranch(side->View(), oldCode))
+                *side = ShortStr(ReplaceCodePrefix(side->View(), oldCode, newCode));
+        return true;
+    });
 }

@@ -9,6 +9,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
@@ -446,21 +447,25 @@ bool TJournalView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replac
     if (!transaction || !HozOpTable)
         return false;
     const bool document = FindColumn == 1;
-    ShortStr text(document ? TransactionGetDocument(*transaction) : transaction->Comment);
-    if (!ReplaceInShort(text, document ? kDocumentMax : kCommentMax, find, replace, ignoreCase))
-        return false;
-    if (document)
-        TransactionSetDocument(*transaction, text.View());
-    else
-        transaction->Comment = text.Str();
-    return StoreReplaced(*transaction);
+    return StoreReplaced(transaction, [&](TTransactionRecord& stored) {
+        ShortStr text(document ? TransactionGetDocument(stored) : stored.Comment);
+        if (!ReplaceInShort(text, document ? kDocumentMax : kCommentMax, find, replace, ignoreCase))
+            return false;
+        if (document)
+            TransactionSetDocument(stored, text.View());
+        else
+            stored.Comment = text.Str();
+        return true;
+    });
 }
 
-bool TJournalView::StoreReplaced(TTransactionRecord& transaction)
+bool TJournalView::StoreReplaced(std::unique_ptr<TTransactionRecord>& transaction,
+                                 const std::function<bool(TTransactionRecord&)>& replace)
 {
-    if (!HozOpTable->UpdateRecord(transaction))
+    // The replacement is made on the transaction as stored, under its lock.
+    if (ChangeStoredTransactionOrWarn(transaction, this, replace) != TStoredChange::Written)
         return false;
-    CallTransactionHook(this, HookModOper, &transaction, true);
+    CallTransactionHook(this, HookModOper, transaction.get(), true);
     ReplacedAny = true;
     FullRepaint = true;
     TableViewInvalidate(this, false);
@@ -487,14 +492,18 @@ void TJournalView::Mark(uint16_t command)
     auto transaction = TransactionAt(CurRow, true);
     if (!transaction || !HozOpTable)
         return;
-    const std::uint16_t before = transaction->Flags;
-    if (command == cmJournalMarkSet)
-        transaction->Flags |= kTransactionMarked;
-    else if (command == cmJournalMarkClear)
-        transaction->Flags &= std::uint16_t(~kTransactionMarked);
-    else
-        transaction->Flags ^= kTransactionMarked;
-    if (transaction->Flags != before && HozOpTable->UpdateRecord(*transaction)) {
+    // The mark goes onto the transaction as stored, under its lock.
+    const auto mark = [command](TTransactionRecord& stored) {
+        const std::uint16_t before = stored.Flags;
+        if (command == cmJournalMarkSet)
+            stored.Flags |= kTransactionMarked;
+        else if (command == cmJournalMarkClear)
+            stored.Flags &= std::uint16_t(~kTransactionMarked);
+        else
+            stored.Flags ^= kTransactionMarked;
+        return stored.Flags != before;
+    };
+    if (ChangeStoredTransactionOrWarn(transaction, this, mark) == TStoredChange::Written) {
         HozOpTable->Flush();
         TableViewInvalidate(this, false);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,7 +106,9 @@ class TJournalView : public TReportWindow, public TTransactionRows {
   // account the replaced code names.
   bool ReplaceInPostingCode(const ShortStr& find, const ShortStr& replace, bool ignoreCase);
   // Writes a transaction a replacement changed (the ModOper hook after).
-  bool StoreReplaced(TTransactionRecord& transaction);
+  // replace: the change of the stored transaction; false when it changes nothing.
+  bool StoreReplaced(std::unique_ptr<TTransactionRecord>& transaction,
+                     const std::function<bool(TTransactionRecord&)>& replace);
   // Whether the find column may be replaced: the document number and the
   // content, in postings mode the debit and credit codes too.
   bool ReplaceableColumn() const;

@@ -1021,7 +1021,13 @@ int TDbTable::DirectWrite(TDbRecord& record, bool insert) {
 
 // ---- numbering, locks, empty, pack ----------------------------------------------
 
-void TDbTable::SetOwnNumbering(bool on) {
+bool TDbTable::CountPastOwnNumbers() {
+  if (CountPastTableIds()) return true;
+  ShowErrorBox(nullptr, LoadResString(kTextIdsNotCountedOn).View());
+  return false;
+}
+
+void TDbTable::SetOwnNumbering(bool on, bool countedPast) {
   OwnNumbering = on;
   NumberingWork = 0;
   Close();
@@ -1035,7 +1041,7 @@ void TDbTable::SetOwnNumbering(bool on) {
   OwnCounterRead = false;
   // The shared numbering goes on past the numbers given meanwhile; the
   // other work places' rows of it stay (they may have it open).
-  if (!on && !CountPastTableIds()) ShowErrorBox(nullptr, LoadResString(kTextIdsNotCountedOn).View());
+  if (!on && !countedPast) CountPastOwnNumbers();
 }
 
 bool TDbTable::LockTable(bool noAsk) { return TakeTableLock(noAsk, BDE_WRITELOCK); }
@@ -1134,12 +1140,25 @@ bool TDbTable::UnlockRecord(TDbRecord& record) {
 
 bool TDbTable::LockExclusive() {
   if (DriverKind == kDriverDbase) return true;
-  return DbCheck(BdeGuarded([&] { return Bde().BdeAcqPersistTableLock(Database, TableName.Str().c_str(), "PARADOX"); }));
+  return LockExclusiveOfAnyKind();
+}
+
+bool TDbTable::LockExclusiveOfAnyKind() {
+  const bool dbase = DriverKind == kDriverDbase;
+  if (!DbCheck(BdeGuarded(
+          [&] { return Bde().BdeAcqPersistTableLock(Database, TableName.Str().c_str(), dbase ? "DBASE" : "PARADOX"); })))
+    return false;
+  if (dbase) ++DbaseExclusiveHolds;
+  return true;
 }
 
 bool TDbTable::ReleaseExclusive() {
-  if (DriverKind == kDriverDbase) return true;
-  return DbCheck(BdeGuarded([&] { return Bde().BdeRelPersistTableLock(Database, TableName.Str().c_str(), "PARADOX"); }));
+  // On dBASE only what LockExclusiveOfAnyKind took.
+  const bool dbase = DriverKind == kDriverDbase;
+  if (dbase && DbaseExclusiveHolds == 0) return true;
+  if (dbase) --DbaseExclusiveHolds;
+  return DbCheck(BdeGuarded(
+      [&] { return Bde().BdeRelPersistTableLock(Database, TableName.Str().c_str(), dbase ? "DBASE" : "PARADOX"); }));
 }
 
 bool TDbTable::CanLockExclusive() { return LockExclusive() && ReleaseExclusive(); }

@@ -138,7 +138,14 @@ class TDbTable : public TStorableObject {
   void SetServerTable(bool on);
   bool IsServerTable() const { return (Flags & kTableServer) != 0; }
   bool IsDirectMode() const { return (Flags & kTableDirect) != 0; }
-  void SetOwnNumbering(bool on);
+  // On: the table numbers its new records itself (direct mode, reopened).
+  // Off: back to the shared numbering, which goes on past the numbers given
+  // meanwhile unless countedPast says the caller has counted past them
+  // already (CountPastOwnNumbers, while its table locks kept the others out).
+  void SetOwnNumbering(bool on, bool countedPast = false);
+  // The shared numbering past every number the tables hold; told when it
+  // could not be.
+  static bool CountPastOwnNumbers();
   void SetKeepGivenIds(bool on) { KeepGivenIds = on; }
   // The table's write lock; on the server the lock of kServerTableLockKey.
   bool LockTable(bool noAsk);
@@ -152,7 +159,11 @@ class TDbTable : public TStorableObject {
   bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength,
                   std::unique_ptr<TDbRecord>* fresh = nullptr);
   bool UnlockRecord(TDbRecord& record);
+  // The engine's persistent table lock: the table to this session alone
+  // (LockExclusive answers true at once for a dBASE table; the one of any
+  // kind takes it there too).
   bool LockExclusive();
+  bool LockExclusiveOfAnyKind();
   bool ReleaseExclusive();
  private:
   bool TakeTableLock(bool noAsk, uint16_t lockType);
@@ -235,6 +246,7 @@ class TDbTable : public TStorableObject {
   uint16_t NumberingWork = 0;
   uint8_t StructureMatches = 1;
   uint8_t Quiet = 0;
+  int DbaseExclusiveHolds = 0;  // persistent locks LockExclusiveOfAnyKind took on dBASE
 
  private:
   // The name for SQL, with the driver's extension added when asked to.

@@ -7,7 +7,7 @@ bool TTableLockHold::Take(const std::vector<TDbTable*>& tables, bool noAsk, TDbT
     if (!table) continue;
     const bool taken = kind_ == TKind::Read    ? table->LockTableForReading(noAsk)
                        : kind_ == TKind::Write ? table->LockTable(noAsk)
-                                               : table->LockExclusive();
+                                               : table->LockExclusiveOfAnyKind();
     if (!taken) {
       if (refused) *refused = table;
       return false;

@@ -1,8 +1,8 @@
 // Table locks of one kind taken one table after another and given back in
 // the reverse order however the holder ends: a copy, a backup or an
 // exchange that must see no other work place's change meanwhile, a load
-// that must have the tables to itself (exclusive use, where the table kind
-// has it: a no-op on dBASE).
+// that must have the tables to itself (exclusive use, of either table kind:
+// on dBASE as well, so that no work place writes into a load half done).
 #pragma once
 
 #include <initializer_list>

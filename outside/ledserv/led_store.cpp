@@ -396,6 +396,23 @@ const TLedStore::Folder::Holder* TLedStore::OtherUnitChanging(Folder& f, const s
   }
 }
 
+const TLedStore::Folder::Holder* TLedStore::OtherRowOrTableHolder(Folder& f, const std::string& table, int32_t key,
+                                                                const Folder::Holder& me) {
+  if (key >= 0) return OtherHolder(f, table, kTableWriteKey, me);
+  if (key != kTableWriteKey) return nullptr;
+  for (;;) {
+    const Folder::Holder* other = nullptr;
+    for (auto it = f.Locks.lower_bound({table, 0}); it != f.Locks.end() && it->first.first == table && !other; ++it)
+      for (const Folder::Grant& g : it->second)
+        if (!(g.Who == me)) {
+          other = &g.Who;
+          break;
+        }
+    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
+    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+  }
+}
+
 std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,
                             const std::string& key, LockMode mode) {
   int32_t id = 0;
@@ -430,6 +447,7 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   if (!other && id == kTableReadKey) other = OtherHolder(f, name, kTableWriteKey, holder);
   // nor, for a table lock, while another client's unit has changed the table
   if (!other && IsTableKey(id)) other = OtherUnitChanging(f, name, holder);
+  if (!other) other = OtherRowOrTableHolder(f, name, id, holder);
   if (other) return "LOCK#" + other->User.substr(0, kHolderShown);
   // Looked up only now: forgetting an ended holder above may have erased it.
   auto entry = f.Locks.find({name, id});

@@ -119,6 +119,11 @@ class TLedStore {
   // Another client's open unit that changed the table, or nil (an ended
   // client's unit is taken back first).
   const Folder::Holder* OtherUnitChanging(Folder& f, const std::string& table, const Folder::Holder& me);
+  // A table write lock and other holders' record locks exclude each other:
+  // for a write lock another holder of a record key of the table, for a
+  // record key another holder of the table's write lock; nil otherwise.
+  const Folder::Holder* OtherRowOrTableHolder(Folder& f, const std::string& table, int32_t key,
+                                              const Folder::Holder& me);
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);

@@ -134,7 +134,7 @@ std::string NewArchiveName(const std::string& folder) {
 
 // The module's own files and the engine's are no data.
 bool IsDataFile(const std::string& name) {
-  for (const char* own : {kBackupSettingsFile, kRestoreOutcomeFile, "LVSAFE8R.LOG"})
+  for (const char* own : {kBackupSettingsFile, kRestoreOutcomeFile, kRestoreIntentFile, "LVSAFE8R.LOG"})
     if (_stricmp(name.c_str(), own) == 0) return false;
   return !IsEngineOwnFileName(name);
 }

@@ -30,6 +30,11 @@ int WINAPI bkLastError(int index, char* buffer, int size);
 inline constexpr char kBackupSettingsFile[] = "LVSAFE8.INI";
 inline constexpr char kBackupHelperFile[] = "lvsafe8r.exe";
 inline constexpr char kRestoreStagingFolder[] = "~LVRESTORE";
+inline constexpr wchar_t kRestoreStagingFolderW[] = L"~LVRESTORE";
+// The intent of a restore's moves in the data folder (see restore_swap.h):
+// there only while the helper moves files, or after it ended among them.
+inline constexpr char kRestoreIntentFile[] = "LVSAFE8R.RUN";
+inline constexpr wchar_t kRestoreIntentFileW[] = L"LVSAFE8R.RUN";
 // The restore helper's outcome note in the data folder (see restore_swap.h),
 // shown and removed by the next start of the program.
 inline constexpr char kRestoreOutcomeFile[] = "LVSAFE8R.OUT";

@@ -8,11 +8,19 @@
 //       data folder that the program shows at its next start (exit code 0
 //       restored, 2 the program did not end, 3 a file could not be moved, 5
 //       another work place uses the database);
+//   lvsafe8r /F 0 "<data folder>"
+//       finishes a restore whose helper ended between its moves (the
+//       program runs it at its start, before it opens the tables), under
+//       the same hold of the tables; the outcome goes to the note as above
+//       (exit code 0 finished or nothing to finish, 3 a file could not be
+//       moved, 5 another work place uses the database);
 //   lvsafe8r /S <process id> <command line>
 //       starts the command line again.
-// Exit code 0 when done.
+// Exit code 0 when done. For the crash tests, LVSAFE8R_STOP_AT_MOVE=N ends
+// the helper as a crash would just before its Nth file move.
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,27 +112,74 @@ class TExclusiveHold {
   hBdeDb database_ = 0;
 };
 
-int RestoreData(const std::wstring& staged, const std::wstring& data, const std::wstring& archive) {
-  const std::wstring from = archive.empty() ? L"" : L" " + archive;
-  const std::wstring kept = L" Прежние данные сохранены без изменений.";
-  TExclusiveHold hold;
-  std::wstring refusal;
-  if (!hold.Take(data, refusal)) {
-    WriteRestoreOutcome(data, false, L"Данные из копии" + from + L" не восстановлены: " + refusal + L"." + kept);
-    return kNotExclusive;
-  }
-  const TRestoreResult result = ReplaceDataFiles(staged, data);
-  if (result.Replaced) {
-    WriteRestoreOutcome(data, true, L"Данные восстановлены из копии" + from + L".");
-    return kRestored;
-  }
+// The crash tests' end of the helper before its Nth move.
+long g_movesBeforeStop = 0;
+bool StopAtMove(const std::string&) {
+  if (--g_movesBeforeStop == 0) TerminateProcess(GetCurrentProcess(), 75);
+  return true;
+}
+
+const wchar_t kKeptText[] = L" Прежние данные сохранены без изменений.";
+
+// The note of a restore's moves that failed (after what could be taken back).
+int NoteFailedMoves(const std::wstring& data, const std::wstring& from, const TRestoreResult& result) {
   std::wstring text = L"Данные из копии" + from + L" не восстановлены: не удалось заменить файл " +
                       result.FailedFile + L" (" + SystemText(result.Error) + L").";
-  text += result.OldSetWhole ? kept
+  text += result.OldSetWhole ? kKeptText
                              : L" Прежние данные вернуть на место не удалось: они сохранены в папке " +
                                    result.AsideFolder + L".";
   WriteRestoreOutcome(data, false, text);
   return kNotMoved;
+}
+
+// A restore whose helper ended between its moves, finished (the tables
+// held): the note says so, and whether it could be.
+int FinishEndedRestore(const std::wstring& data) {
+  const TInterruptedRestore ended = FinishInterruptedRestore(data);
+  if (!ended.Found || ended.Running) return kRestored;
+  if (ended.Damaged) {
+    WriteRestoreOutcome(data, false,
+                        L"В папке данных лежал повреждённый план восстановления из копии; по нему ничего не "
+                        L"перемещено, файл плана удалён. Проверьте данные.");
+    return kNotMoved;
+  }
+  const std::wstring from = ended.Archive.empty() ? L"" : L" " + ended.Archive;
+  if (ended.Result.Replaced) {
+    WriteRestoreOutcome(data, true,
+                        L"Восстановление данных из копии" + from +
+                            L" было прервано на середине; теперь оно завершено, данные восстановлены.");
+    return kRestored;
+  }
+  return NoteFailedMoves(data, from + L" (восстановление было прервано на середине)", ended.Result);
+}
+
+int RestoreData(const std::wstring& staged, const std::wstring& data, const std::wstring& archive) {
+  const std::wstring from = archive.empty() ? L"" : L" " + archive;
+  TExclusiveHold hold;
+  std::wstring refusal;
+  if (!hold.Take(data, refusal)) {
+    WriteRestoreOutcome(data, false, L"Данные из копии" + from + L" не восстановлены: " + refusal + L"." + kKeptText);
+    return kNotExclusive;
+  }
+  const TRestoreResult result = ReplaceDataFiles(staged, data, archive);
+  if (result.Replaced) {
+    WriteRestoreOutcome(data, true, L"Данные восстановлены из копии" + from + L".");
+    return kRestored;
+  }
+  return NoteFailedMoves(data, from, result);
+}
+
+int FinishRestore(const std::wstring& data) {
+  TExclusiveHold hold;
+  std::wstring refusal;
+  if (!hold.Take(data, refusal)) {
+    WriteRestoreOutcome(data, false,
+                        L"Восстановление данных из копии было прервано на середине и не завершено: " + refusal +
+                            L". Оно будет завершено при следующем запуске программы, когда с базой данных никто "
+                            L"не будет работать.");
+    return kNotExclusive;
+  }
+  return FinishEndedRestore(data);
 }
 
 int Restart(const wchar_t* commandLine) {
@@ -159,7 +214,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring mode = arguments[1];
   const DWORD processId = DWORD(wcstoul(arguments[2], nullptr, 10));
   int result = 1;
-  if (mode == L"/R" && (count == 5 || count == 6)) {
+  if (const char* stop = getenv("LVSAFE8R_STOP_AT_MOVE"); stop && atol(stop) > 0) {
+    g_movesBeforeStop = atol(stop);
+    RestoreStepAllowed = &StopAtMove;
+  }
+  if (mode == L"/F" && count == 4) {
+    result = FinishRestore(arguments[3]);
+  } else if (mode == L"/R" && (count == 5 || count == 6)) {
     const std::wstring archive = count == 6 ? arguments[5] : L"";
     if (WaitForEnd(processId)) {
       result = RestoreData(arguments[3], arguments[4], archive);

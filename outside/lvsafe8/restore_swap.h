@@ -1,5 +1,6 @@
-// The restore helper's two jobs on the data folder once the program has
-// ended: replacing the data files by a staged set, all of them or none, and
+// The restore helper's jobs on the data folder once the program has ended:
+// replacing the data files by a staged set, all of them or none, also
+// across the helper's own end in the middle (finished by the next run), and
 // the outcome note that the program shows at its next start (the helper
 // runs with nobody to tell). Lock files (.LCK) are the engine's live state
 // of who uses a table, never data: they are neither copied nor replaced.
@@ -28,8 +29,25 @@ struct TRestoreResult {
 // made since the copy, a journal left beside a table); when any move
 // fails, the files moved in go back to the staged folder (kept for another
 // try) and the old ones come back. On success the staged and the aside
-// folders are removed.
-TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target);
+// folders are removed. Before the first move the run's intent is written
+// beside the data (kRestoreIntentFile, the copy's name archive in it), and
+// removed after the last: a run that ends in between leaves it.
+TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target,
+                                const std::wstring& archive = {});
+
+// What the next run found of a run that ended between its moves.
+struct TInterruptedRestore {
+  bool Found = false;    // an intent lay beside the data
+  bool Running = false;  // its run still goes on (the intent held)
+  bool Damaged = false;  // no intent of a restore: nothing was moved
+  std::wstring Archive;  // the copy it restored from
+  TRestoreResult Result; // the moves carried to their end, or taken back
+};
+// The interrupted run's moves finished from where they stopped (the staged
+// set is the data folder's kRestoreStagingFolder, the aside folder the one
+// the intent names); when a move fails, everything moved goes back as in
+// ReplaceDataFiles. The intent is removed either way.
+TInterruptedRestore FinishInterruptedRestore(const std::wstring& target);
 
 // True for the engine's lock files, which a copy of the data leaves out.
 bool IsLockFileName(const std::string& name);

@@ -49,8 +49,14 @@ bool DeleteSelectedTransaction(TScriptContext* run, TTransactionRecord& transact
         journal.FlushRecordCache();
         return false;
     }
-    transaction.Unlock();
+    // Deleted under the lock: no edit of another work place begins between
+    // the check and the deletion. The engine's lock goes with the row; the
+    // server's, a key's, is given back.
     const bool deleted = journal.DeleteRecord(transaction, false);
+    if (deleted && !journal.IsServerTable())
+        transaction.Locked = 0;
+    else
+        transaction.Unlock();
     // The answer is built again: its rows after the deleted one move up.
     if (deleted)
         journal.Reselect();

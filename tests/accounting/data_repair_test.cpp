@@ -285,8 +285,8 @@ TEST_F(DataRepairTest, ARunIsDeletedOrGivenItsTransactionsDateAsOneUnit)
   RunIsChangedAsOneUnit();
 }
 
-// A dBASE journal has no engine transaction: the unit's undo log takes
-// back what a refused change left.
+// A dBASE journal's unit is the engine's transaction too, its records
+// journaled beside the tables: a refused change takes back what it left.
 TEST_F(DataRepairTest, OnADbaseJournalARunIsDeletedOrGivenItsDateAsOneUnitToo)
 {
   journal.reset();

@@ -5,6 +5,7 @@
 // distinct and every edit in the stored sums.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <atomic>
@@ -13,7 +14,12 @@
 #include <sstream>
 #include <thread>
 
+#include "accounting/data_files.h"
+#include "accounting/journal_exchange.h"
 #include "accounting/journal_numbering_lock.h"
+#include "accounting/program_tables.h"
+#include "core/res_text.h"
+#include "db/engine/bde_engine.h"
 #include "db/engine/bde_result.h"
 #include "db/events/server_operations.h"
 #include "outside/lvsock/socket_io.h"
@@ -58,6 +64,7 @@ class JournalWorkPlacesTest : public journal_test::JournalTest {
     }
 
     void OneWorkPlaceNumbersADateAtATime();
+    void ALoadHoldsTheJournalToItself();
     // throughServer: through the stand-in server whatever the environment says.
     void TwoWorkPlacesLoseNothing(bool throughServer = false);
     void PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
@@ -119,6 +126,43 @@ void JournalWorkPlacesTest::OneWorkPlaceNumbersADateAtATime()
               (std::vector<std::string>{"first|0", "mine|1", "later|2"}));
 }
 
+// A load of the journal has the tables to itself on either kind: while
+// another work place has the journal open, the load is refused (the table
+// named). So nobody writes into a load that dies half way (here the loader
+// would die at the load's third record ID), and the put-back of the next
+// start takes no work place's later transactions away.
+void JournalWorkPlacesTest::ALoadHoldsTheJournalToItself()
+{
+    journal_test::NextId = 100000;
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "file").get()), kInsertOk);
+    const std::string file = db_test::FreshFolder("load_file") + "\\LOADED.DBF";
+    ASSERT_TRUE(ExportJournalToTable(ShortStr(file), *journal, false, false));
+    db_test::Peer writer, loader;
+    StartPeer(writer, "WRITER");
+    ASSERT_EQ(writer.Ask("append " + std::to_string(day) + " before"), "0 1");
+    StartPeer(loader, "LOADER");
+    ASSERT_EQ(loader.Ask("expect ok 24892"), "0 ");
+    ASSERT_EQ(loader.Ask("expect ok 11024"), "0 ");  // the engine names the table in use too
+    const std::string loaded = loader.Ask("loadjournal " + file + " 3");
+    EXPECT_EQ(loaded, "1 ") << "the load ran (or died) while the writer had the journal open";
+    if (loaded.empty())
+        loader.Kill();
+    ASSERT_EQ(writer.Ask("append " + std::to_string(day) + " after").substr(0, 2), "0 ");
+    // the next start
+    TPlScetTable chart(db, kTableCreateIfMissing);
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart.Construct() && balances.Construct());
+    PlScetTable = &chart;
+    PlOstTable = &balances;
+    HozOpTable = journal.get();
+    PutBackInterruptedDataLoads();
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM " + Table("HOZOP") + " ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"file", "before", "after"}));
+}
+
 namespace {
 
 // The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, else 12,
@@ -164,35 +208,57 @@ void ReadSoakLog(const std::string& file, TSoakLog& log)
 }  // namespace
 
 // Two processes post, insert in front, edit and move transactions between
-// two dates at once: every transaction either wrote is there, no two of a
-// date share a number, every posting sits at its transaction's place, and
-// each edit (a hundredth onto the first posting) is in the stored sum.
+// two dates at once, while a third marks them, replaces in their document
+// and moves their postings' account: every transaction either wrote is
+// there, no two of a date share a number, every posting sits at its
+// transaction's place, each edit (a hundredth onto the first posting) is in
+// the stored sum, and every posting stands on an account the moves took it
+// to.
 void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
 {
     TSoakOptions options = SoakOptionsFromEnvironment();
     options.Server = options.Server || throughServer;
     db_test::ServerProcess server;
+    int serverPort = 0;
     const char* const users[] = {"SOAKA", "SOAKB"};
     db_test::Peer peers[2];
     for (int k = 0; k < 2; ++k) {
         StartPeer(peers[k], users[k]);
         if (options.Server) {
-            static int port = 0;
             if (k == 0)
-                port = server.Start({folder}, db_test::FreshFolder("soak_server_tmp"));
-            ASSERT_NE(port, 0);
-            ASSERT_EQ(peers[k].Ask("server " + std::to_string(port) + " 2"), "0 ");
+                serverPort = server.Start({folder}, db_test::FreshFolder("soak_server_tmp"));
+            ASSERT_NE(serverPort, 0);
+            ASSERT_EQ(peers[k].Ask("server " + std::to_string(serverPort) + " 2"), "0 ");
         }
         ASSERT_EQ(peers[k].Ask("numberwait 60000"), "0 ");
     }
+    // The third work place marks, replaces in and moves the postings of
+    // the transactions the two edit, under the same locks. (Not through
+    // the server yet: there a table lock may still come between two
+    // statements of another work place's unit.)
+    db_test::Peer meddler;
+    const bool meddling = !options.Server;
+    if (meddling)
+        StartPeer(meddler, "MEDDLER");
     std::string logs[2];
     for (int k = 0; k < 2; ++k) {
         logs[k] = folder + "\\" + users[k] + ".log";
         peers[k].Send("soak " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + users[k] + " " +
                       logs[k]);
     }
+    if (meddling)
+        meddler.Send("meddle " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + folder +
+                     "\\MEDDLER.log");
     for (db_test::Peer& peer : peers)
         EXPECT_EQ(peer.Reply().substr(0, 2), "0 ");
+    if (meddling) {
+        EXPECT_EQ(meddler.Reply().substr(0, 2), "0 ");
+        // A work place refused by another's lock says so (and who holds
+        // it); those boxes are part of the play, nothing is lost by them.
+        for (db_test::Peer* peer : {&peers[0], &peers[1], &meddler})
+            if (const std::string told = peer->Ask("takeboxes"); told != "0 ")
+                std::printf("told while soaking: %s\n", told.c_str());
+    }
 
     TSoakLog log;
     for (const std::string& file : logs)
@@ -217,6 +283,9 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
                   std::make_pair(transaction->Date, transaction->NumberInDate))
             << id;
         EXPECT_EQ(posting.Sum, 100 + edits) << id;
+        // the moves took the posting's account along, and back
+        EXPECT_EQ(posting.Debit.Str(), "50") << id;
+        EXPECT_TRUE(posting.Credit.Str() == "51" || posting.Credit.Str() == "52") << id << " " << posting.Credit.Str();
     }
 }
 
@@ -298,8 +367,133 @@ void JournalWorkPlacesTest::PostingUnderTableLocksAndAKillLeavesEveryTransaction
     lvsock::StopWinsock();
 }
 
+namespace {
+
+// Starts a peer on the folder that a stop ends at the step given
+// (LVBDE_STOP_AT_STEP); its first answer, empty when the stop came first.
+std::string StartStoppingPeer(db_test::Peer& peer, const std::string& folder, int step)
+{
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+    const std::string ready = peer.Start(folder, "UNIT", db_test::FreshFolder("unit_tmp"));
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    return ready;
+}
+
+// Asks the commands in turn; true when the last was answered 0, false when
+// the peer ended (the stop) on the way.
+bool AskedThrough(db_test::Peer& peer, const std::vector<std::string>& commands)
+{
+    for (const std::string& command : commands) {
+        const std::string answer = peer.Ask(command);
+        if (answer.empty())
+            return false;
+        EXPECT_EQ(answer.substr(0, 2), "0 ") << command << ": " << answer;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The units of dBASE books, their writer ended at each step that makes a
+// write last: the save of a transaction (its row and its posting), then the
+// change of an account's code (the chart, the balances, both sides of the
+// postings). This work place, at its next look at the shared data, finds
+// each unit whole or not at all.
+TEST_F(DbaseJournalWorkPlaces, SavesAndCodeChangesEndedAtAnyStepAreFoundWholeOrNotAtAll)
+{
+    TPlScetTable chart(db, kTableCreateIfMissing | kTableDbase);
+    TPlOstTable balances(db, kTableCreateIfMissing | kTableDbase);
+    ASSERT_TRUE(chart.Construct() && balances.Construct());
+    for (const char* code : {"50", "60"}) {
+        TAccountRecord account(code, 1, code);
+        ASSERT_TRUE(AddAccountWithParents(chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart.FindAccount("60"), 500, 0, false));
+    journal_test::NextId = 100000;
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"60", "50", 100}}, "first").get()), kInsertOk);
+    const auto count = [&](const std::string& sql) { return Rows(sql).front(); };
+    const std::string hozop = Table("HOZOP"), provod = Table("PROVOD");
+    constexpr int kMostSteps = 40;
+    // The saves: each transaction with its posting, or neither.
+    bool finished = false;
+    int ended = 0;
+    for (int step = 1; step <= kMostSteps && !finished; ++step) {
+        {
+            db_test::Peer peer;
+            finished = !StartStoppingPeer(peer, folder, step).empty() &&
+                       AskedThrough(peer, {"journalkind dbase", "countids " + std::to_string(1000 * step),
+                                           "append " + std::to_string(day) + " saved" + std::to_string(step)});
+            if (!finished) {
+                ++ended;
+                peer.Kill();
+            }
+        }
+        Bde().BdeCheckRefresh();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + hozop + " h WHERE NOT EXISTS (SELECT * FROM " + provod +
+                        " p WHERE p.OPER_NUMB = h.OPER_NUMB)"),
+                  "0")
+            << "ended at step " << step;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM " + provod + " p WHERE NOT EXISTS (SELECT * FROM " + hozop +
+                        " h WHERE h.OPER_NUMB = p.OPER_NUMB)"),
+                  "0")
+            << "ended at step " << step;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(ended, 2);
+    // The code change: every place of the code changed, or none; the first
+    // found changed is the change's end.
+    finished = false;
+    ended = 0;
+    bool changed = false;
+    for (int step = 1; step <= kMostSteps && !finished && !changed; ++step) {
+        {
+            db_test::Peer peer;
+            finished = !StartStoppingPeer(peer, folder, step).empty() &&
+                       AskedThrough(peer, {"journalkind dbase", "countids 500000", "changecode 60 61"});
+            if (!finished) {
+                ++ended;
+                peer.Kill();
+            }
+        }
+        Bde().BdeCheckRefresh();
+        const std::string inChart = count("SELECT COUNT(*) FROM \"PLSCET.DBF\" WHERE MCOD = '61'");
+        const std::string inBalances = count("SELECT COUNT(*) FROM \"PLOST.DBF\" WHERE MCOD = '61'");
+        const std::string inPostings =
+            count("SELECT COUNT(*) FROM " + provod + " WHERE DEBIT = '61' OR CREDIT = '61'");
+        const std::string oldPostings =
+            count("SELECT COUNT(*) FROM " + provod + " WHERE DEBIT = '60' OR CREDIT = '60'");
+        changed = inChart == "1";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM \"PLSCET.DBF\" WHERE MCOD = '60'"), changed ? "0" : "1") << step;
+        EXPECT_EQ(inBalances, changed ? "1" : "0") << "ended at step " << step;
+        EXPECT_EQ(changed ? oldPostings : inPostings, "0") << "ended at step " << step;
+        EXPECT_NE(changed ? inPostings : oldPostings, "0") << "ended at step " << step;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_GT(ended, 2);
+}
+
 TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(DbaseJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
+TEST_F(ParadoxJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
+
+// A folder in the shared folder under the name of the numbering's lock
+// file never opens: every save of the journal stops there, and says so,
+// naming the file, instead of failing without a word.
+TEST_F(ParadoxJournalWorkPlaces, ANumberingLockThatNeverOpensIsToldAtTheSave)
+{
+    const std::string lock = folder + "\\HOZOP.NUM.LCK";
+    ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+    db_test::Boxes.clear();
+    EXPECT_NE(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "stopped").get()), kInsertOk);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(lock), std::string::npos) << db_test::Boxes[0].Text;
+    EXPECT_EQ(db_test::Boxes[0].Text.rfind(LoadResString(16042).Str().substr(0, 20), 0), 0u);
+    db_test::Boxes.clear();
+    RemoveDirectoryA(lock.c_str());
+    EXPECT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "saved").get()), kInsertOk);
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+TEST_F(DbaseJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheServerLoseNothing)

@@ -337,6 +337,60 @@ TEST_F(ShpExchange, OwnNumberingCountsOnFromTheTablesAsLocked) {
   EXPECT_EQ(codes, (std::set<std::string>{"50", "60", "99"}));
 }
 
+// The other work place of the test below saves a transaction when the
+// reading counts the shared numbering past its own numbers.
+namespace save_at_the_count {
+db_test::Peer* peer = nullptr;
+std::string command, answer;
+bool (*realCount)() = nullptr;
+bool Count() {
+  if (answer.empty()) answer = peer->Ask(command);
+  return realCount();
+}
+}  // namespace save_at_the_count
+
+// A reading that numbered its records itself counts the shared numbering
+// past them while its table locks still keep the other work places out: a
+// transaction the peer saves meanwhile waits for the locks (here: told no),
+// and the one it saves after the reading takes a number of its own.
+TEST_F(ShpExchange, APeersSaveAfterAReadingTakesNoNumberTheReadingGave) {
+  EventTable = TServerEventTable::Create(db, false);
+  ASSERT_TRUE(EventTable);
+  InstallEventTableServices();
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_count_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask("events"), "0 ");
+  ASSERT_EQ(peer.Ask("numberwait 0"), "0 ");
+  namespace meanwhile = save_at_the_count;
+  meanwhile::peer = &peer;
+  meanwhile::command = "append " + std::to_string(day) + " between";
+  meanwhile::answer.clear();
+  meanwhile::realCount = TableIdServices.CountPastTableIds;
+  TableIdServices.CountPastTableIds = &meanwhile::Count;
+  const bool imported = Import(File30On(day, 2, 2));
+  TableIdServices.CountPastTableIds = meanwhile::realCount;
+  EXPECT_TRUE(imported);
+  EXPECT_NE(meanwhile::answer.substr(0, 2), "0 ") << "saved while the reading held the tables";
+  // refused by this work place's lock, which is named (the statement
+  // shown after)
+  const std::string told = peer.Ask("takeboxes");
+  EXPECT_NE(told.find("MAIN"), std::string::npos) << told;
+  EXPECT_EQ(peer.Ask("append " + std::to_string(day) + " after").substr(0, 2), "0 ");
+  std::set<std::int32_t> ids;
+  int rows = 0;
+  journal->ScanRecords([&](TDbRecord& record) {
+    ids.insert(record.Id);
+    ++rows;
+    return false;
+  });
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(ids.size(), 3u) << "a number given twice";
+  for (const db_test::RecordedBox& box : db_test::Boxes) ADD_FAILURE() << box.Text;
+  peer.Stop();
+  EventTable.reset();
+  TableIdServices = TTableIdServices{};
+}
+
 // After a reading numbered the accounts itself, the shared numbering goes on
 // past them, also while another work place has the event table open (it
 // cannot be emptied then): an account added afterwards takes a number of

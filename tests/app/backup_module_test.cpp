@@ -473,6 +473,73 @@ TEST(RestoreSwap, AnEarlierRestoresAsideFolderIsNeverReused) {
   test_data::RemoveFolder(data);
 }
 
+std::string NoteOf(const std::string& folder) {
+  std::ifstream in(folder + "\\" + kRestoreOutcomeFile, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "(none)";
+}
+
+// The restore's helper ended as a crash would just before each of its file
+// moves in turn: the next start finishes the restore before it opens the
+// tables, and its note says so; the data folder then holds the copy's set
+// whole, and nothing of the run is left beside it.
+TEST_F(BackupModule, ARestoreEndedBetweenItsMovesIsFinishedAtTheNextStart) {
+  ASSERT_NE(BkDispatch, nullptr) << "lvsafe8.dll beside the tests";
+  const std::string staged = folder + "\\" + kRestoreStagingFolder;
+  const std::vector<std::string> copy = {"A.DB", "B.DB", "N.DB"};
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const std::string helper = std::string(module).substr(0, std::string(module).find_last_of('\\') + 1) +
+                             kBackupHelperFile;
+  bool finished = false;
+  int ended = 0;
+  for (int move = 1; move <= 20 && !finished; ++move) {
+    SCOPED_TRACE("ended before move " + std::to_string(move));
+    test_data::RemoveFolder(staged);
+    test_data::RemoveFolder(staged + ".OLD");
+    CreateDirectoryA(staged.c_str(), nullptr);
+    for (const std::string& name : copy) {
+      if (name != "N.DB") menu_test::WriteText(folder + "\\" + name, "old " + name);
+      menu_test::WriteText(staged + "\\" + name, "new " + name);
+    }
+    menu_test::WriteText(folder + "\\M.DB", "made since the copy");
+    SetEnvironmentVariableA("LVSAFE8R_STOP_AT_MOVE", std::to_string(move).c_str());
+    std::string line = "\"" + helper + "\" /R 0 \"" + staged + "\" \"" + folder + "\" LV_1.zip";
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                                        &process);
+    SetEnvironmentVariableA("LVSAFE8R_STOP_AT_MOVE", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    finished = code == 0;
+    if (!finished) {
+      ASSERT_EQ(code, 75u);
+      ++ended;
+      DeleteFileA((folder + "\\" + kRestoreOutcomeFile).c_str());  // none is written by a run that ended
+    }
+    FinishInterruptedRestore();  // the next start, before its tables
+    for (const std::string& name : copy) EXPECT_EQ(Contents(folder + "\\" + name), "new " + name);
+    for (const char* gone : {"M.DB", "PLSCET.DB", "EMPTY.DB", kRestoreIntentFile})
+      EXPECT_EQ(GetFileAttributesA((folder + "\\" + gone).c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+    EXPECT_EQ(Contents(folder + "\\LVW.DCF"), "[Base]\r\nName=Demo\r\n");
+    EXPECT_EQ(GetFileAttributesA(staged.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((staged + ".OLD").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(NoteOf(folder).rfind(std::string(kRestoreOutcomeRestored) + "\r\n", 0), 0u) << NoteOf(folder);
+    Boxes.clear();
+    ShowRestoreOutcome();
+    EXPECT_EQ(Boxes.size(), 1u);
+    menu_test::WriteText(folder + "\\PLSCET.DB", std::string("chart\0data", 10));
+    menu_test::WriteText(folder + "\\EMPTY.DB", "");
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(ended, 2);
+}
+
 // ------------------------------------------------------------- archives --
 
 std::string TwoMemberArchive() { return BuildStoredZip({{"A.DB", "alpha"}, {"B.TXT", std::string(70, 'b')}}); }

@@ -15,14 +15,17 @@
 #include "app/config_file.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
+#include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "blanks/elements/image_element.h"
 #include "reports/zo_form.h"
+#include "script/builtins/builtin_host.h"
 #include "tests/failing_writes.h"
 #include "ui/input_fields.h"
 #include "ui/notice_queue.h"
@@ -509,6 +512,27 @@ TEST_F(ConfigFile, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole) {
   DeleteFileA(preset.c_str());
 }
 
+// A script's save of the configuration that fails is told, with where its
+// changes were kept, as the exit's saves are; not dropped.
+TEST_F(ConfigFile, AScriptsFailedSaveIsTold) {
+  WriteFile(path, CurrentLayoutFile(6));
+  int read = -1;
+  ASSERT_TRUE(LoadFrom(path, read));
+  const std::string old = ReadWholeFile(path);
+  Folders.ConfigSwitch = ShortStr(path);
+  BindScriptControlServices();
+  // every write refused but the copy's beside the file
+  FileStepAllowed = [](const std::string& name) { return name.find(".NEW") != std::string::npos; };
+  BoxCount = 0;
+  BuiltinHost.SaveConfiguration();
+  FileStepAllowed = nullptr;
+  EXPECT_EQ(BoxCount, 1);
+  EXPECT_EQ(ReadWholeFile(path), old);
+  EXPECT_NE(ReadWholeFile(path + ".NEW"), "");
+  DeleteFileA((path + ".NEW").c_str());
+  BuiltinHost.SaveConfiguration = nullptr;
+}
+
 TEST_F(ConfigFile, SaveFailureLeavesTheOldFileAlone) {
   WriteFile(path, "old contents");
   std::string bad = TempFolder() + "no_such_folder_lv\\x.cfg";
@@ -709,6 +733,8 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
       [&](bool succeeded, bool) {
         EXPECT_EQ(ReadWholeFile(file), succeeded ? whole : damaged) << failing_writes::failed;
         EXPECT_EQ(ZOFormList.Modified, !succeeded);
+        // (a failed save keeps its copy beside, under a name no later copy takes)
+        DeleteFileA((file + ".NEW").c_str());
       });
   EXPECT_EQ(steps, 2);
   EXPECT_EQ(GetFileAttributesA(strayFile.c_str()), INVALID_FILE_ATTRIBUTES);

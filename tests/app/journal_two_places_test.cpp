@@ -11,11 +11,15 @@
 #include <string>
 
 #include "accounting/account_dialog.h"
+#include "accounting/account_operations.h"
+#include "accounting/account_postings_removal.h"
 #include "accounting/account_store.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
+#include "accounting/transaction_records.h"
 #include "app/chart_merge_command.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
@@ -181,6 +185,57 @@ TEST_F(JournalTwoPlaces, ThePeersTransactionShowsAfterTheRefreshAndItsLocksMakeE
   EXPECT_TRUE(edit.Request.ReadOnly);
   ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_NE(Boxes[1].find("PEER"), std::string::npos) << Boxes[1];
+  EXPECT_EQ(peer_.Ask("boxes"), "0 ");
+}
+
+namespace {
+// The question before postings go is answered Yes, a locked table's
+// question whether to try again No; every box is kept.
+int WINAPI AnswerPostingsQuestion(HWND, LPCSTR text, LPCSTR, UINT) {
+  const std::string shown = text ? text : "";
+  Boxes.push_back(shown);
+  std::string question = LoadResString(14431).Str();
+  question.resize(std::min(question.size(), question.find('%')));
+  return shown.rfind(question, 0) == 0 ? IDYES : IDNO;
+}
+}  // namespace
+
+// The journal's other writers take the transaction's lock too: while the
+// peer holds the transaction for an edit, its mark, a replacement in its
+// content, the removal of its postings with an account and the move of an
+// account's postings are refused here, the holder named, and the stored
+// transaction keeps what the peer's edit will write over.
+TEST_F(JournalTwoPlaces, TheJournalsOtherWritersWaitForTheTransactionsLock) {
+  TJournalView* view = OpenJournal();
+  ASSERT_EQ(peer_.Start(folder_, "PEER", peerTemp_), "0 ready");
+  const std::string added = peer_.Ask("transaction 60 50 51");
+  ASSERT_EQ(added.substr(0, 2), "0 ") << added;
+  const std::int32_t number = std::stoi(added.substr(2));
+  ASSERT_EQ(peer_.Ask("edit " + added.substr(2) + " hello"), "0 asread");
+  ASSERT_TRUE(RefreshUntilRows(view, 1));
+  ASSERT_EQ(peer_.Ask("locktransaction " + added.substr(2)), "0 ");
+  const auto stored = [&] { return journal_->FindTransaction(number); };
+  const std::unique_ptr<TTransactionRecord> before = stored();
+  ASSERT_TRUE(before);
+  BoxFunction = &AnswerPostingsQuestion;
+
+  TableViewGoTo(view, 0, 0);
+  std::uint16_t mark = cmJournalMarkSet;
+  view->DoCommand(mark);
+  view->FindColumn = 2;
+  EXPECT_FALSE(view->ReplaceInCurrent(ShortStr("hello"), ShortStr("x"), false));
+  std::unique_ptr<TAccountRecord> account = chart_->FindAccount("60");
+  ASSERT_TRUE(account);
+  EXPECT_FALSE(DeleteAccountPostings(host_, *journal_, *account, false));
+  EXPECT_FALSE(ChangeAccountCodeInPostings(*journal_, "60", "51", false));
+
+  const std::unique_ptr<TTransactionRecord> after = stored();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(StoredTransactionsDiffer(*before, *after));
+  // the mark, the replacement and the removal each named the peer; the
+  // move asked whether to wait for it
+  ASSERT_EQ(Boxes.size(), 5u);
+  for (size_t i : {0u, 1u, 3u, 4u}) EXPECT_NE(Boxes[i].find("PEER"), std::string::npos) << i << ": " << Boxes[i];
   EXPECT_EQ(peer_.Ask("boxes"), "0 ");
 }
 

@@ -671,6 +671,44 @@ TEST_F(ScriptJournal, ATransactionIsDeletedUnlessAnotherWorkPlaceHoldsIt) {
   RemoveFolder(peerTemp);
 }
 
+namespace delete_under_lock {
+db_test::Peer* peer = nullptr;
+std::string command, answer;
+std::int32_t (*realIds)(const ShortStr&, std::int32_t) = nullptr;
+// The peer tries the transaction's lock as the deletion takes its IDs.
+std::int32_t TakeIds(const ShortStr& table, std::int32_t count) {
+  if (answer.empty()) answer = peer->Ask(command);
+  return realIds(table, count);
+}
+}  // namespace delete_under_lock
+
+// The script's deletion holds the transaction's lock until the row is gone:
+// the peer, trying to lock it for an edit while the deletion is under way,
+// is refused (this work place named), so no edit begins on a row that is
+// being deleted.
+TEST_F(ScriptJournal, ATransactionIsDeletedUnderItsLock) {
+  SeedJournal();
+  const std::string peerTemp = TempFolder("lv_script_delete_peer");
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder_ + "\\DATA", "PEER", peerTemp), "0 ready");
+  auto first = std::unique_ptr<TDbRecord>(journal_->GetRecordAt(0, 0));
+  ASSERT_TRUE(first);
+  namespace meanwhile = delete_under_lock;
+  meanwhile::peer = &peer;
+  meanwhile::command = "locktransaction " + std::to_string(first->Id);
+  meanwhile::answer.clear();
+  meanwhile::realIds = TableIdServices.AllocateEventId;
+  TableIdServices.AllocateEventId = &meanwhile::TakeIds;
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(1)"), Text(TextLogicalTrue));
+  TableIdServices.AllocateEventId = meanwhile::realIds;
+  EXPECT_EQ(meanwhile::answer.substr(0, 2), "1 ") << "the peer locked a transaction being deleted";
+  EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  peer.Stop();
+  RemoveFolder(peerTemp);
+}
+
 // ---- accounts added, deleted and merged ----
 
 TEST_F(ScriptAccounts, AccountsAreDeletedAndMergedWithTheirPostingsAndBalances) {

@@ -313,10 +313,12 @@ TEST_F(SafetyTest, TransactionsAreOneUnitSeenByOthersOnlyAfterCommit) {
   ASSERT_EQ(Sql("UPDATE T SET NAME = 'changed' WHERE ID = 1"), BDE_OK);
   EXPECT_EQ(Count("T"), 4u);
   EXPECT_EQ(Count("T", other), 3u);
-  // a dBASE file is written in place: no part of a transaction
+  // a dBASE file is written in place, its records journaled: rolled back with the rest
   e.BdeInitRecord(dbf, buf.data());
-  EXPECT_EQ(e.BdeInsertRecord(dbf, BDE_NOLOCK, buf.data()), BDE_NOTSUPPORTED);
+  ASSERT_EQ(e.BdeInsertRecord(dbf, BDE_NOLOCK, buf.data()), BDE_OK);
+  EXPECT_EQ(Count("D.DBF"), 1u);
   ASSERT_EQ(e.BdeRollbackTran(db), BDE_OK);
+  EXPECT_EQ(Count("D.DBF"), 0u);
   EXPECT_EQ(Count("T"), 3u);
   EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1"), "n1");
   ASSERT_EQ(e.BdeBeginTran(db), BDE_OK);

@@ -197,11 +197,9 @@ TEST_F(TwoProcessTest, LocksNameTheirHolderChangesAndKeysCrossProcessesAndDeathF
   EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_LOCKED);
   EXPECT_EQ(UserContext(), "PEER");
   EXPECT_EQ(e.BdeSetPrivateDir(privateDir.c_str()), BDE_DIRLOCKED);
-  // and ours there, naming us
-  ASSERT_EQ(ReadKey(cur, 2, BDE_WRITELOCK), BDE_OK);
-  std::string answer = peer.Ask("lockrec JOURNAL 2");
-  EXPECT_EQ(PeerProcess::Code(answer), BDE_LOCKED);
-  EXPECT_EQ(PeerProcess::User(answer), "MAIN");
+  // a record of ours waits for the peer's table lock
+  EXPECT_EQ(ReadKey(cur, 2, BDE_WRITELOCK), BDE_LOCKED);
+  EXPECT_EQ(UserContext(), "PEER");
 
   // the peer's insert is seen by the change check; unique keys hold both ways
   ASSERT_EQ(e.BdeCheckRefresh(), BDE_OK);
@@ -215,6 +213,11 @@ TEST_F(TwoProcessTest, LocksNameTheirHolderChangesAndKeysCrossProcessesAndDeathF
   EXPECT_EQ(UserContext(), "PEER");
   EXPECT_EQ(Sql("DELETE FROM JOURNAL WHERE ID=3"), BDE_LOCKED);
   ASSERT_EQ(peer.Ask("unlocktable JOURNAL"), "0 ");
+  // and ours there once it is gone, naming us
+  ASSERT_EQ(ReadKey(cur, 2, BDE_WRITELOCK), BDE_OK);
+  std::string answer = peer.Ask("lockrec JOURNAL 2");
+  EXPECT_EQ(PeerProcess::Code(answer), BDE_LOCKED);
+  EXPECT_EQ(PeerProcess::User(answer), "MAIN");
   EXPECT_EQ(InsertKey(cur, 3), BDE_KEYVIOL);
   ASSERT_EQ(InsertKey(cur, 4), BDE_OK);
   EXPECT_EQ(PeerProcess::Code(peer.Ask("insert JOURNAL 4")), BDE_KEYVIOL);
@@ -224,6 +227,32 @@ TEST_F(TwoProcessTest, LocksNameTheirHolderChangesAndKeysCrossProcessesAndDeathF
   EXPECT_EQ(ReadKey(cur, 1, BDE_WRITELOCK), BDE_OK);
   EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_OK);
   EXPECT_EQ(e.BdeSetPrivateDir(privateDir.c_str()), BDE_OK);
+  Close(cur);
+}
+
+// A table write lock and another work place's record locks exclude each
+// other, either way round, naming the holder: a record lock is an edit of
+// the row under way, which a holder of the whole table would overwrite. A
+// record lock of the table lock's own holder goes with it.
+TEST_F(TwoProcessTest, ATableWriteLockAndAnotherWorkPlacesRecordLockExcludeEachOther) {
+  ASSERT_EQ(Sql("INSERT INTO JOURNAL (ID, NAME) VALUES (1, 'main')"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO JOURNAL (ID, NAME) VALUES (2, 'main')"), BDE_OK);
+  hBdeCur cur = Open("JOURNAL");
+  PeerProcess peer;
+  ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+  ASSERT_EQ(peer.Ask("lockrec JOURNAL 2"), "0 ");
+  EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_LOCKED);
+  EXPECT_EQ(UserContext(), "PEER");
+  ASSERT_EQ(ReadKey(cur, 1, BDE_WRITELOCK), BDE_OK);
+  EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_LOCKED);  // and with a record lock of this side's own
+  EXPECT_EQ(UserContext(), "PEER");
+  ASSERT_EQ(peer.Ask("unlockrecs JOURNAL"), "0 ");
+  ASSERT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_OK);
+  const std::string refused = peer.Ask("lockrec JOURNAL 2");
+  EXPECT_EQ(PeerProcess::Code(refused), BDE_LOCKED);
+  EXPECT_EQ(PeerProcess::User(refused), "MAIN");
+  ASSERT_EQ(e.BdeRelTableLock(cur, 1, BDE_WRITELOCK), BDE_OK);
+  EXPECT_EQ(peer.Ask("lockrec JOURNAL 2"), "0 ");
   Close(cur);
 }
 
@@ -347,6 +376,91 @@ TEST_F(TwoProcessTest, ACommitOverTwoTablesEndedAtAnyStepIsFoundWholeOrNotAtAll)
   EXPECT_GT(found, 1);  // ended after it, and the commit run to its end
 }
 
+// dBASE tables are written in place, record by record: a statement that
+// changes many rows alone, and a transaction that adds rows to two tables
+// and changes and deletes others, their writer ended at each step that
+// makes a write last. The next work place to open the tables finds each
+// whole or not at all, and no journal of theirs left beside the tables.
+TEST_F(TwoProcessTest, DbaseUnitsEndedAtAnyStepAreFoundWholeOrNotAtAll) {
+  ASSERT_EQ(Sql("CREATE TABLE \"J.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"P.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"J.DBF\" (ID, NAME) VALUES (1, 'u0')"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"P.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'm0')"), BDE_OK);
+  constexpr int kMostSteps = 40;  // far more than both units take
+  auto scalar = [&](const std::string& sql) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(Query(sql, rows), BDE_OK) << sql;
+    return rows.empty() ? std::string() : rows[0];
+  };
+  std::string unitName = "u0", rowsName = "m0";
+  bool previousWhole = false;
+  int found = 0, lost = 0;
+  bool finished = false;
+  for (int step = 1; step <= kMostSteps && !finished; ++step) {
+    e.BdeCloseDatabase(&db);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+      PeerProcess peer;
+      const uint16_t started = peer.Start(folder, "PEER");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      const std::string s = std::to_string(step), x = std::to_string(100 + step);
+      const std::vector<std::string> unit = {
+          "open J.DBF",
+          "open P.DBF",
+          "sql UPDATE \"P.DBF\" SET NAME = 'm" + s + "' WHERE ID <= 3",
+          "begin",
+          "sql INSERT INTO \"J.DBF\" (ID, NAME) VALUES (" + x + ", 'unit')",
+          "sql INSERT INTO \"P.DBF\" (ID, NAME) VALUES (" + std::to_string(2 * (100 + step)) + ", 'unit')",
+          "sql UPDATE \"J.DBF\" SET NAME = 'u" + s + "' WHERE ID = 1",
+          "sql DELETE FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * (100 + step - 1)),
+          "commit"};
+      finished = true;
+      for (const std::string& command : unit) {
+        const std::string answer = peer.Ask(command);
+        if (answer.empty()) {  // ended at the step
+          finished = false;
+          break;
+        }
+        ASSERT_EQ(answer, "0 ") << "step " << step << ": " << command;
+      }
+      if (!finished) {
+        ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+      }
+    }
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    hBdeCur j = Open("J.DBF"), p = Open("P.DBF");
+    // the statement: every row it changes, or none
+    const std::string names = scalar("SELECT COUNT(DISTINCT NAME) || '|' || MIN(NAME) FROM \"P.DBF\" WHERE ID <= 3");
+    EXPECT_TRUE(names == "1|" + rowsName || names == "1|m" + std::to_string(step)) << "step " << step << ": " << names;
+    rowsName = names.substr(2);
+    // the transaction: its row, its posting, the change and the deletion, or none of them
+    const int x = 100 + step;
+    const std::string added = scalar("SELECT COUNT(*) FROM \"J.DBF\" WHERE ID = " + std::to_string(x));
+    const std::string postings = scalar("SELECT COUNT(*) FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * x));
+    const std::string name = scalar("SELECT NAME FROM \"J.DBF\" WHERE ID = 1");
+    const bool whole = added == "1";
+    EXPECT_EQ(postings, whole ? "1" : "0") << "step " << step;
+    EXPECT_EQ(name, whole ? "u" + std::to_string(step) : unitName) << "step " << step;
+    const std::string deleted = scalar("SELECT COUNT(*) FROM \"P.DBF\" WHERE ID = " + std::to_string(2 * (x - 1)));
+    EXPECT_EQ(deleted, whole || !previousWhole ? "0" : "1") << "step " << step;
+    if (whole) unitName = name;
+    previousWhole = whole;
+    if (!finished) (whole ? found : lost) += 1;
+    WIN32_FIND_DATAA journal{};
+    HANDLE left = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &journal);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "step " << step << ": " << journal.cFileName;
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+    Close(p);
+    Close(j);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(lost, 0);   // ended before the transaction's commit point
+  EXPECT_GT(found, 0);  // ended after it, before its journal was gone
+}
+
 // The super-journals of a commit over two tables, its writer ended at each
 // step: those a rolled-back table journal names go with its rollback, and
 // those no such journal names (the writer ended before naming it in one)
@@ -387,6 +501,117 @@ TEST_F(TwoProcessTest, NoSuperJournalOfAnEndedCommitOutlivesTheOpeningsAfterIt) 
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(leftByTheWriter, 0);  // the loop did reach the super-journal's steps
+}
+
+namespace {
+
+// The super-journal name a table journal ends with (SQLite's record: the
+// name, its length and checksum as big-endian numbers, the journal magic);
+// empty when it names none.
+std::string NamedSuperJournal(const std::string& journal) {
+  if (journal.size() < 16) return {};
+  const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(journal[at])); };
+  const size_t tail = journal.size() - 16;
+  const uint32_t length = byte(tail) << 24 | byte(tail + 1) << 16 | byte(tail + 2) << 8 | byte(tail + 3);
+  if (length == 0 || length > tail) return {};
+  return journal.substr(tail - length, length);
+}
+
+// The journal with its super-journal name replaced by another.
+std::string NamingSuperJournal(const std::string& journal, const std::string& name) {
+  const std::string old = NamedSuperJournal(journal);
+  std::string out = journal.substr(0, journal.size() - 16 - old.size()) + name;
+  uint32_t sum = 0;
+  for (char c : name) sum += static_cast<uint32_t>(static_cast<int32_t>(c));
+  for (uint32_t v : {static_cast<uint32_t>(name.size()), sum})
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+  return out + journal.substr(journal.size() - 8);
+}
+
+std::string WholeFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+  }
+  return bytes;
+}
+
+// A name of the program's code page as SQLite takes names (UTF-8).
+std::string Utf8Of(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), int(wide.size())));
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr,
+                                  nullptr));
+  return utf8;
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+}
+
+}  // namespace
+
+// A table's journal left hot in the shared folder whose super-journal name
+// points elsewhere - any file of the work place's computer, or a file of
+// the folder not of the commit file's form - is not followed: the table
+// stays unopened with a message naming it, however often it is opened,
+// and the named file is neither deleted nor changed.
+TEST_F(TwoProcessTest, AJournalNamingAFileElsewhereIsRefusedAndDeletesNothing) {
+  ASSERT_EQ(Sql("CREATE TABLE \"POSTINGS.DB\" (ID INT, NAME CHARACTER(20), PRIMARY KEY (ID))"), BDE_OK);
+  const std::string journalFile = folder + "\\JOURNAL.DB-journal";
+  // hot: a journal whose header is whole (not yet cleared by its commit)
+  const std::string magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  const auto hotNamingSuper = [&](const std::string& journal) {
+    return journal.compare(0, 8, magic) == 0 && !NamedSuperJournal(journal).empty();
+  };
+  std::string hot;
+  bool finished = false;
+  for (int step = 1; step <= 40 && !finished && !hotNamingSuper(hot); ++step) {
+    e.BdeCloseDatabase(&db);
+    ASSERT_NO_FATAL_FAILURE(CommitEndedAtStep(step, step, {2 * step}, finished));
+    hot = finished ? std::string() : WholeFile(journalFile);
+    if (!hotNamingSuper(hot)) {
+      ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+      ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+      hBdeCur journal = Open("JOURNAL");  // rolled back, ready for the next step
+      Close(journal);
+    }
+  }
+  ASSERT_TRUE(hotNamingSuper(hot)) << "no step left a hot journal naming its super-journal";
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string elsewhere = std::string(temp) + "lvbde_victim_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  const std::string victims[] = {elsewhere + "\\a.doc", folder + "\\NOTE.TXT"};
+  for (const std::string& victim : victims) {
+    WriteWhole(victim, "precious");
+    WriteWhole(journalFile, NamingSuperJournal(hot, Utf8Of(victim)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      hBdeDb fresh = 0;
+      ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &fresh), BDE_OK);
+      ASSERT_EQ(e.BdeSetDirectory(fresh, folder.c_str()), BDE_OK);
+      hBdeCur cur = 0;
+      const uint16_t rc = e.BdeOpenTable(fresh, "JOURNAL", nullptr, nullptr, nullptr, 0, BDE_READWRITE, BDE_SHARED,
+                                         BDE_XLT_FIELD, 0, &cur);
+      EXPECT_EQ(rc, BDE_HEADERCORRUPT) << victim;
+      char text[512] = {};
+      e.BdeGetErrorString(rc, text, sizeof text);
+      EXPECT_NE(std::string(text).find(victim), std::string::npos) << text;
+      if (cur) e.BdeCloseCursor(&cur);
+      e.BdeCloseDatabase(&fresh);
+      EXPECT_EQ(WholeFile(victim), "precious") << victim << ", attempt " << attempt;
+    }
+  }
+  DeleteFileA(victims[0].c_str());
+  RemoveDirectoryA(elsewhere.c_str());
+  DeleteFileA(journalFile.c_str());
 }
 
 // A change outside a transaction and its check of the other work places'

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_swap.h"
+#include "core/save_result.h"
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "tests/db/db_fixture.h"
@@ -157,4 +159,84 @@ TEST_F(TwoProcess, ATableLockKeepsTheOtherWorkPlacesChangesOut) {
   EXPECT_EQ(peer.Ask("readlocktable SHARED"), "0 ");
   EXPECT_EQ(peer.Ask("readunlocktable SHARED"), "0 ");
   Boxes.clear();
+}
+
+// On the server as on the engine: a table's write lock and another work
+// place's record lock exclude each other, either way round, the holder
+// named; a holder's own record lock goes with its table lock.
+TEST_F(TwoProcess, OnTheServerATableWriteLockAndAnotherClientsRecordLockExcludeEachOther) {
+  ServerProcess server;
+  const int port = server.Start({folder}, FreshFolder("lock_server_tmp"));
+  ASSERT_NE(port, 0);
+  Peer other;
+  ASSERT_EQ(other.Start(folder, "OTHER", FreshFolder("other_tmp")), "0 ready");
+  for (Peer* p : {&peer, &other}) ASSERT_EQ(p->Ask("server " + std::to_string(port) + " 2"), "0 ");
+  ASSERT_EQ(peer.Ask("serverlock SHARED 5"), "0 ");
+  EXPECT_EQ(other.Ask("serverlock SHARED -1"), "1 PEER");
+  ASSERT_EQ(peer.Ask("serverlock SHARED -1"), "0 ");
+  ASSERT_EQ(peer.Ask("serverunlock SHARED -1"), "0 ");
+  ASSERT_EQ(peer.Ask("serverunlock SHARED 5"), "0 ");
+  ASSERT_EQ(other.Ask("serverlock SHARED -1"), "0 ");
+  EXPECT_EQ(peer.Ask("serverlock SHARED 6"), "1 OTHER");
+  ASSERT_EQ(other.Ask("serverunlock SHARED -1"), "0 ");
+  EXPECT_EQ(peer.Ask("serverlock SHARED 6"), "0 ");
+  other.Stop();
+}
+
+namespace {
+
+std::string WholeText(const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  return ReadWholeFile(name, bytes) ? std::string(bytes.begin(), bytes.end()) : "<none>";
+}
+std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The peer's save of the same file, begun when this work place's save is
+// about to swap its new file in.
+namespace save_meanwhile {
+Peer* other = nullptr;
+std::string file, answer;
+bool asked = false;
+bool PeerSavesBeforeTheSwap(const std::string& name) {
+  if (!asked && name == file) {
+    asked = true;
+    answer = other->Ask("savefile " + file + " theirs");
+  }
+  return true;
+}
+}  // namespace save_meanwhile
+
+}  // namespace
+
+// The copies failed saves keep of one shared file have names of their own:
+// the peer's copy does not overwrite the one this work place's user was
+// told about.
+TEST_F(TwoProcess, RescueCopiesOfOneFileKeepNamesOfTheirOwn) {
+  const std::string file = folder + "\\LVW.GRF";
+  const std::string mine = KeepUnsavedCopy(file, TextBytes("mine"));
+  EXPECT_EQ(mine, file + ".NEW");
+  const std::string theirs = peer.Ask("keepcopy " + file + " theirs");
+  EXPECT_EQ(theirs, "0 " + file + ".NEW2");
+  EXPECT_EQ(WholeText(mine), "mine");
+  EXPECT_EQ(WholeText(file + ".NEW2"), "theirs");
+}
+
+// Two work places save one file at once, the peer while this one's save is
+// between its new file's write and its swap: the peer waits for that save
+// and is told it did not save (its text kept beside); this one's stands as
+// written. Neither is told a save that did not happen.
+TEST_F(TwoProcess, TwoSavesOfOneFileAtOnceAreEachToldTheTruth) {
+  namespace meanwhile = save_meanwhile;
+  meanwhile::file = folder + "\\LV.ZOF";
+  ASSERT_TRUE(WriteWholeFile(meanwhile::file, TextBytes("old")));
+  meanwhile::other = &peer;
+  meanwhile::asked = false;
+  FileStepAllowed = &meanwhile::PeerSavesBeforeTheSwap;
+  const TSaveResult mine = SaveFileSwappedIn(meanwhile::file, TextBytes("mine"));
+  FileStepAllowed = nullptr;
+  ASSERT_TRUE(meanwhile::asked);
+  EXPECT_TRUE(mine.Saved());
+  EXPECT_EQ(WholeText(meanwhile::file), "mine");
+  ASSERT_EQ(meanwhile::answer.substr(0, 2), "1 ") << meanwhile::answer;
+  EXPECT_EQ(WholeText(meanwhile::answer.substr(2)), "theirs");
 }

@@ -125,7 +125,6 @@ uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const voi
 }
 
 bool Writable(Cursor& c, uint16_t& rc, OpenChange& change) {
-  if ((rc = RefuseDbaseInTransaction(*c.db, *c.table)) != BDE_OK) return false;
   if (!c.readOnly) return (rc = RefuseLockedByOther(*c.db, *c.table, change)) == BDE_OK;
   bool ofDatabase = c.db->readOnly && IsOwnTable(*c.db, c.table->fullPath, c.table->driver);
   rc = ReadOnlyFailure(ofDatabase, c.table->fullPath);

@@ -199,9 +199,6 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseChange(db, tr.tables[0].table->fullPath, tr.tables[0].table->driver)) != BDE_OK)
         return rc;
-      if (!tr.tables.empty() && tr.tables[0].table &&
-          (rc = RefuseDbaseInTransaction(db, *tr.tables[0].table)) != BDE_OK)
-        return rc;
       OpenChange change;
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseLockedByOther(db, *tr.tables[0].table, change)) != BDE_OK)

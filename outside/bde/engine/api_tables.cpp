@@ -3,12 +3,14 @@
 // locks and the change check.
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/dbf_undo.h"
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 using namespace bde;
@@ -770,6 +772,14 @@ uint16_t BDEAPI BdeCheckRefresh(void) {
   Session* s = CurrentSession();
   if (!s) return Fail(BDE_NOTINITIALIZED);
   Fail(BDE_OK);
+  // A unit another work place left half done in a folder of the session's
+  // dBASE tables goes back now, before anything of it is read again.
+  std::set<std::string> dbaseFolders;
+  for (auto& [hd, d] : State().databases)
+    if (d->session == s)
+      for (auto& [key, t] : d->tables)
+        if (t->driver == Driver::Dbase) dbaseFolders.insert(FolderOfPath(t->fullPath));
+  for (const std::string& folder : dbaseFolders) PlayBackDeadDbfUnits(folder);
   std::vector<Cursor*> watched;
   for (auto& [hc, c] : State().cursors)
     if (c->callback && c->db->session == s) watched.push_back(c.get());

@@ -11,6 +11,7 @@
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/file_layer.h"
 #include "outside/bde/engine/paths.h"
+#include <cstring>
 #include "outside/bde/engine/statement_limits.h"
 
 namespace bde {
@@ -30,11 +31,20 @@ bool HoldsNothing(sqlite3* sql) {
   return empty;
 }
 
-uint16_t Open(const std::string& name, Session* session, sqlite3*& out) {
+// A row of a Paradox-kind table deleted through the connection: a record
+// lock of it held by this process goes with it (locks.h).
+void ForgetLocksOfDeletedRows(void* database, int op, const char*, const char* table, sqlite3_int64 rowid) {
+  if (op != SQLITE_DELETE || strcmp(table, "data") != 0) return;
+  for (auto& [key, t] : static_cast<Database*>(database)->tables)
+    if (t->locks && t->driver == Driver::Paradox) t->locks->ForgetDeletedRow(static_cast<uint32_t>(rowid));
+}
+
+uint16_t Open(const std::string& name, Database& db, sqlite3*& out) {
   out = nullptr;
   sqlite3* sql = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &sql, kOpenFlags, EngineFileLayer());
-  if (rc == SQLITE_OK) rc = PrepareConnection(sql, session);
+  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session);
+  if (rc == SQLITE_OK) sqlite3_update_hook(sql, &ForgetLocksOfDeletedRows, &db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(sql);
     return BDE_OSEACCES;
@@ -48,7 +58,7 @@ uint16_t Open(const std::string& name, Session* session, sqlite3*& out) {
 std::string CommitFilePath(const std::string& folder) { return folder + kCommitFileName; }
 
 uint16_t OpenMemoryConnection(Database& db) {
-  return Open(":memory:", db.session, db.sql);
+  return Open(":memory:", db, db.sql);
 }
 
 uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
@@ -59,7 +69,7 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
     if (s->db == &db) return BDE_OK;
   const std::string path = CommitFilePath(folder);
   sqlite3* sql = nullptr;
-  if (Open(Utf8Path(path), db.session, sql) != BDE_OK) {
+  if (Open(Utf8Path(path), db, sql) != BDE_OK) {
     // A folder where no file can be made (read-only media) is never written
     // through this connection either: it goes on without one. Anything in
     // the file's place (a folder too) would leave every work place without

@@ -2,6 +2,7 @@
 // count and offset read from a file is checked before it is used.
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/file_layer.h"
 #include <windows.h>
 #include <io.h>
 #include <algorithm>
@@ -224,6 +225,11 @@ bool DbfFile::ReadRecord(uint32_t recno, std::string& raw) {
 
 bool DbfFile::WriteRecord(uint32_t recno, const std::string& raw) {
   if (!writable_ || recno < 1 || recno > count_ || raw.size() != recordLength_) return false;
+  if (journal_) {
+    std::string before;
+    if (!ReadRecord(recno, before) || !journal_->BeforeRecordWrite(*this, recno, &before, raw)) return false;
+  }
+  CountDurableStep();
   if (!SeekTo(file_, RecordPosition(recno - 1))) return false;
   bool ok = fwrite(raw.data(), 1, recordLength_, file_) == recordLength_;
   return fflush(file_) == 0 && ok;
@@ -245,6 +251,8 @@ bool DbfFile::WriteHeaderCount() {
 bool DbfFile::AppendRecord(const std::string& raw, uint32_t& recno) {
   if (!writable_ || raw.size() != recordLength_) return false;
   Refresh();  // another process may have appended meanwhile
+  if (journal_ && !journal_->BeforeRecordWrite(*this, count_ + 1, nullptr, raw)) return false;
+  CountDurableStep();
   if (!SeekTo(file_, RecordPosition(count_))) return false;
   // The record and the end mark first, the count last: a write cut short
   // leaves the old count, so the table stays readable.
@@ -252,6 +260,8 @@ bool DbfFile::AppendRecord(const std::string& raw, uint32_t& recno) {
   data += '\x1A';
   if (fwrite(data.data(), 1, data.size(), file_) != data.size()) return false;
   ++count_;
+  fflush(file_);
+  CountDurableStep();
   bool ok = WriteHeaderCount();
   recno = count_;
   return fflush(file_) == 0 && ok;

@@ -23,6 +23,18 @@ struct DbfField {
   uint16_t offset = 0;  // in the record, after the deletion flag
 };
 
+class DbfFile;
+
+// Told before a record of a file is written, so that the write can be taken
+// back (dbf_undo.h); false refuses the write.
+class DbfWriteJournal {
+ public:
+  virtual ~DbfWriteJournal() = default;
+  // before: the record as it is now; nil for a record appended as recno.
+  virtual bool BeforeRecordWrite(DbfFile& file, uint32_t recno, const std::string* before,
+                                 const std::string& after) = 0;
+};
+
 class DbfFile {
  public:
   ~DbfFile();
@@ -33,6 +45,10 @@ class DbfFile {
   static uint8_t LdidOfCodePage(int codePage);
 
   const std::vector<DbfField>& Fields() const { return fields_; }
+  const std::string& Path() const { return path_; }
+  uint16_t RecordLength() const { return recordLength_; }
+  // Record writes and appends are told to the journal first (nil: none).
+  void SetWriteJournal(DbfWriteJournal* journal) { journal_ = journal; }
   uint32_t RecordCount() const { return count_; }
   int CodePage() const { return codePage_; }
   TableMeta Meta() const;  // engine field types of the columns
@@ -64,6 +80,7 @@ class DbfFile {
   uint32_t count_ = 0;
   int codePage_ = 866;
   std::vector<DbfField> fields_;
+  DbfWriteJournal* journal_ = nullptr;
 };
 
 std::string MemoPathOf(const std::string& dbfPath);

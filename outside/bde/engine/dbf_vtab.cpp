@@ -3,6 +3,7 @@
 // the record number; deleted records are not shown; strings are converted
 // from the file's code page to UTF-8 and blank fields read as NULL.
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_undo.h"
 #include "outside/bde/engine/dbf_values.h"
 #include "outside/bde/engine/paths.h"
 #include <cstring>
@@ -12,11 +13,13 @@ namespace bde {
 namespace {
 
 struct DbfVtab {
+  explicit DbfVtab(DbfUnit* unit) : unitPart(unit) {}
   sqlite3_vtab base{};
   std::unique_ptr<DbfFile> file;
   std::shared_ptr<LockFile> locks;
   std::string path;
   bool written = false;  // since the last sync
+  DbfUnitTable unitPart;  // its writes in the connection's unit
 };
 
 struct DbfVcursor {
@@ -41,9 +44,9 @@ std::string Unquote(const char* arg) {
   return out;
 }
 
-int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+int Connect(sqlite3* db, void* unit, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   if (argc < 4) { *err = sqlite3_mprintf("lvdbf: file name missing"); return SQLITE_ERROR; }
-  auto vt = std::make_unique<DbfVtab>();
+  auto vt = std::make_unique<DbfVtab>(static_cast<DbfUnit*>(unit));
   vt->path = AnsiPathFromUtf8(Unquote(argv[3]));
   if (DbfFile::Open(vt->path, true, vt->file) != BDE_OK) {
     *err = sqlite3_mprintf("lvdbf: cannot open %s", vt->path.c_str());
@@ -152,7 +155,9 @@ int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid
     uint32_t r = static_cast<uint32_t>(sqlite3_value_int64(argv[0]));
     if (!f.ReadRecord(r, raw)) return SQLITE_NOTFOUND;
     raw[0] = '*';
-    return f.WriteRecord(r, raw) ? SQLITE_OK : SQLITE_IOERR;
+    if (!f.WriteRecord(r, raw)) return SQLITE_IOERR;
+    if (vt->locks) vt->locks->ForgetDeletedRow(r);
+    return SQLITE_OK;
   }
   bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
   std::string raw;
@@ -176,27 +181,55 @@ int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid
   return f.WriteRecord(r, raw) ? SQLITE_OK : SQLITE_IOERR;
 }
 
-// A .DBF is written in place, record by record; at the end of each statement
-// (SQLite's commit of it) what was written goes to the disk, as the commit of
-// a Paradox-kind table does.
-int Begin(sqlite3_vtab*) { return SQLITE_OK; }
+// A .DBF is written in place, record by record, each record journaled
+// first in the connection's unit (dbf_undo.h): the unit is one statement,
+// or the program's transaction. At its end (SQLite's commit) what was
+// written goes to the disk, as the commit of a Paradox-kind table does,
+// and the journals are cleared; a rollback takes the records back.
+int Begin(sqlite3_vtab* v) {
+  Vt(v)->unitPart.Begin(*Vt(v)->file);
+  return SQLITE_OK;
+}
 int Sync(sqlite3_vtab* v) {
   DbfVtab* vt = Vt(v);
-  if (!vt->written) return SQLITE_OK;
-  vt->written = false;
-  return vt->file->SyncToDisk() ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+  if (vt->written) {
+    vt->written = false;
+    if (!vt->file->SyncToDisk()) return SQLITE_IOERR_FSYNC;
+  }
+  return vt->unitPart.Synced() ? SQLITE_OK : SQLITE_IOERR_WRITE;
 }
-int Finish(sqlite3_vtab*) { return SQLITE_OK; }
+int Commit(sqlite3_vtab* v) {
+  Vt(v)->unitPart.Commit(*Vt(v)->file);
+  return SQLITE_OK;
+}
+int Rollback(sqlite3_vtab* v) {
+  DbfVtab* vt = Vt(v);
+  vt->written = false;
+  return vt->unitPart.Rollback(*vt->file) ? SQLITE_OK : SQLITE_IOERR_WRITE;
+}
+int SavepointAt(sqlite3_vtab* v, int n) {
+  Vt(v)->unitPart.Savepoint(n);
+  return SQLITE_OK;
+}
+int ReleaseAt(sqlite3_vtab* v, int n) {
+  Vt(v)->unitPart.Release(n);
+  return SQLITE_OK;
+}
+int RollbackToSavepoint(sqlite3_vtab* v, int n) {
+  return Vt(v)->unitPart.RollbackTo(n, *Vt(v)->file) ? SQLITE_OK : SQLITE_IOERR_WRITE;
+}
 
 sqlite3_module g_module = {
-    0, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, FilterRows, Next, Eof,
-    Column, Rowid, Update, Begin, Sync, Finish, Finish, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr};
+    2, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, FilterRows, Next, Eof,
+    Column, Rowid, Update, Begin, Sync, Commit, Rollback, nullptr, nullptr, SavepointAt,
+    ReleaseAt, RollbackToSavepoint, nullptr};
 
 }  // namespace
 
 int RegisterDbfModule(sqlite3* db) {
-  return sqlite3_create_module(db, "lvdbf", &g_module, nullptr);
+  // the connection's unit, freed with the connection
+  return sqlite3_create_module_v2(db, "lvdbf", &g_module, new DbfUnit(),
+                                  [](void* unit) { delete static_cast<DbfUnit*>(unit); });
 }
 
 }  // namespace bde

@@ -280,11 +280,10 @@ void EndOpenChanges(Database& db);
 // The message of a change refused on a read-only cursor or database.
 uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table);
 // While the program's transaction is open, tables not yet reached by the
-// connection cannot be attached (SQLite does not attach inside one), table
-// files are not created or deleted, and dBASE files, written in place, are
-// not changed (a rollback could not take the change back). 0 or the code.
+// connection cannot be attached (SQLite does not attach inside one) and
+// table files are not created or deleted. 0 or the code. (dBASE files,
+// written in place, take part through their undo journal: dbf_undo.h.)
 uint16_t RefuseInTransaction(Database& db, const char* what);
-uint16_t RefuseDbaseInTransaction(Database& db, const Table& t);
 
 // Storage column type of a field in SQLite (also the vtab's declaration).
 std::string StorageType(const FieldDef& f);

@@ -59,12 +59,6 @@ uint16_t RefuseInTransaction(Database& db, const char* what) {
   return FailWithMessage(BDE_NOTSUPPORTED, what);
 }
 
-uint16_t RefuseDbaseInTransaction(Database& db, const Table& t) {
-  if (!db.transaction || t.driver != Driver::Dbase) return BDE_OK;
-  LastError().table = t.fullPath;
-  return FailWithMessage(BDE_NOTSUPPORTED,
-                         "Таблицу dBASE нельзя изменять внутри транзакции: откат не вернул бы её записи.");
-}
 
 namespace {
 std::string UpperPath(std::string s) {

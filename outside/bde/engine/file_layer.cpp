@@ -13,9 +13,11 @@
 #include "outside/bde/engine/paths.h"
 #include <sqlite3.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace bde {
 namespace {
 
 constexpr const char* kLayerName = "lvbde";
+constexpr int kLongestLayerPath = 511;  // SQLite's smallest page, 512 bytes, less the name's end
 
 struct LayerState {
   sqlite3_vfs* real = nullptr;
@@ -34,6 +37,8 @@ struct LayerState {
   long steps = 0;
   std::string lastJournal;      // the table journal opened last (the one being rolled back)
   std::string superFolder;      // folder of the super-journal being read, while it is
+  std::string refusedSuper;     // a super-journal name refused since it was last asked for
+  std::set<std::string> knownSupers;  // made here, or read and taken: the ones that may be deleted
 };
 
 LayerState& Layer() {
@@ -63,6 +68,23 @@ bool IsSuperJournalName(const std::string& name) {
     if (!isxdigit(static_cast<unsigned char>(tail[i]))) return false;
   return true;
 }
+
+// A super-journal of the commit file's own form ("LVCOMMIT.DAT-mj...") in
+// the folder given: the only kind a table's journal may name. SQLite reads
+// a super-journal a journal names, and deletes it when no journal names it
+// back: a made-up journal in the shared folder could otherwise have every
+// work place that rolls it back delete any file it can reach.
+bool IsOwnSuperJournal(const std::string& path, const std::string& folder) {
+  const size_t commitName = strlen(BDE_COMMIT_FILE_NAME);
+  const std::string name = path.substr(FolderLength(path));
+  return IsSuperJournalName(name) && name.size() == commitName + 12 &&
+         _strnicmp(name.c_str(), BDE_COMMIT_FILE_NAME, commitName) == 0 && !folder.empty() &&
+         FolderLength(path) == folder.size() && _strnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+void RefuseSuperJournal(const std::string& name) { Layer().refusedSuper = name; }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path)); }
 
 bool RealExists(const std::string& path) {
   sqlite3_vfs* real = Layer().real;
@@ -111,6 +133,66 @@ void CountStep() {
 long StepFromEnvironment(const char* name) {
   const char* env = getenv(name);
   return env ? strtol(env, nullptr, 10) : 0;
+}
+
+// A file of the real layer, open for reading, closed with its holder.
+class RealFile {
+ public:
+  RealFile(const std::string& path, int flags) : memory_(new char[size_t(Layer().real->szOsFile)]()) {
+    sqlite3_vfs* real = Layer().real;
+    file_ = reinterpret_cast<sqlite3_file*>(memory_.get());
+    int outFlags = 0;
+    open_ = real->xOpen(real, path.c_str(), file_, flags | SQLITE_OPEN_READONLY, &outFlags) == SQLITE_OK;
+  }
+  ~RealFile() {
+    if (file_->pMethods) file_->pMethods->xClose(file_);
+  }
+  RealFile(const RealFile&) = delete;
+  RealFile& operator=(const RealFile&) = delete;
+  bool Open() const { return open_; }
+  sqlite3_file* File() const { return file_; }
+  // The whole file, when it is at most limit bytes and reads.
+  bool ReadAll(std::string& out, sqlite3_int64 limit) const {
+    sqlite3_int64 size = 0;
+    if (!open_ || file_->pMethods->xFileSize(file_, &size) != SQLITE_OK || size < 0 || size > limit) return false;
+    out.assign(size_t(size), '\0');
+    return size == 0 || file_->pMethods->xRead(file_, out.data(), int(size), 0) == SQLITE_OK;
+  }
+
+ private:
+  std::unique_ptr<char[]> memory_;
+  sqlite3_file* file_ = nullptr;
+  bool open_ = false;
+};
+
+constexpr sqlite3_int64 kLongestSuperJournal = 1 << 16;
+constexpr size_t kLongestNamedSuper = 4096;
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+std::string FileNameOf(const std::string& path) { return path.substr(FolderLength(path)); }
+
+// The name of the super-journal a table journal ends with (SQLite's form:
+// the name, its length and checksum as 4-byte numbers, the journal's magic);
+// empty when it names none. A journal whose header was never made whole
+// (its writer ended before its first sync) is never rolled back, so never
+// takes its super-journal away either: it names none.
+std::string SuperJournalNamedIn(const RealFile& journal) {
+  sqlite3_int64 size = 0;
+  if (!journal.Open() || journal.File()->pMethods->xFileSize(journal.File(), &size) != SQLITE_OK || size < 16)
+    return {};
+  unsigned char head[8], tail[16];
+  if (journal.File()->pMethods->xRead(journal.File(), head, 8, 0) != SQLITE_OK ||
+      memcmp(head, kJournalMagic, 8) != 0 ||
+      journal.File()->pMethods->xRead(journal.File(), tail, 16, size - 16) != SQLITE_OK ||
+      memcmp(tail + 8, kJournalMagic, 8) != 0)
+    return {};
+  const size_t length = (size_t(tail[0]) << 24) | (size_t(tail[1]) << 16) | (size_t(tail[2]) << 8) | tail[3];
+  if (length == 0 || length > kLongestNamedSuper || sqlite3_int64(length) > size - 16) return {};
+  std::string name(length, '\0');
+  if (journal.File()->pMethods->xRead(journal.File(), name.data(), int(length), size - 16 - sqlite3_int64(length)) !=
+      SQLITE_OK)
+    return {};
+  return name.substr(0, strnlen(name.c_str(), length));
 }
 
 // --------------------------------------------------------------- files -----
@@ -177,7 +259,34 @@ int LayerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, i
   file->readsSuperJournal = false;
   file->ownName = nullptr;
   std::string path = name ? name : "";
-  if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL)) s.lastJournal = path;
+  if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
+    s.lastJournal = path;
+    // Opened without being made: a journal a rollback reads. One that
+    // names a super-journal of another form or place is no journal this
+    // engine wrote: the table stays unopened rather than have it followed.
+    // (A super-journal that is gone is its commit's end: SQLite follows
+    // nothing then.)
+    if (!(flags & SQLITE_OPEN_CREATE)) {
+      const std::string super = SuperJournalNamedIn(RealFile(path, SQLITE_OPEN_MAIN_JOURNAL));
+      const std::string resolved = super.empty() ? super : SuperJournalPath(super);
+      if (!resolved.empty() && RealExists(resolved) && !IsOwnSuperJournal(resolved, FolderOf(path))) {
+        RefuseSuperJournal(super);
+        file->base.pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+      }
+    }
+  }
+  if (name && (flags & SQLITE_OPEN_SUPER_JOURNAL) && !NamedBySuperJournal(path)) {
+    // A commit's own, made now; or one a rollback reads, which must be of
+    // the journal's own folder (the journal was checked at its opening).
+    const std::string super = IsSuperJournalName(path) ? SuperJournalPath(path) : path;
+    if (!(flags & SQLITE_OPEN_CREATE) && !IsOwnSuperJournal(super, FolderOf(s.lastJournal))) {
+      RefuseSuperJournal(path);
+      file->base.pMethods = nullptr;
+      return SQLITE_CANTOPEN;
+    }
+    s.knownSupers.insert(path);
+  }
   if (name && (flags & SQLITE_OPEN_SUPER_JOURNAL)) {
     if (IsSuperJournalName(path)) {
       path = SuperJournalPath(path);
@@ -213,6 +322,14 @@ int LayerDelete(sqlite3_vfs*, const char* name, int syncFolder) {
   CountStep();
   sqlite3_vfs* real = Layer().real;
   const std::string path = IsSuperJournalName(name) ? SuperJournalPath(name) : std::string(name);
+  // SQLite deletes journals beside their tables and super-journals of
+  // commits (one it made, or one a rollback read and took); nothing else
+  // goes through here.
+  const bool journal = EndsWith(path, "-journal") || EndsWith(path, "-wal") || EndsWith(path, "-shm");
+  if (!journal && !Layer().knownSupers.erase(name)) {
+    RefuseSuperJournal(name);
+    return SQLITE_IOERR_DELETE;
+  }
   return real->xDelete(real, path.c_str(), syncFolder);
 }
 
@@ -237,6 +354,9 @@ const char* RegisterLayer() {
   s.layer.iVersion = 1;
   s.layer.szOsFile = static_cast<int>(sizeof(LayerFile)) + s.real->szOsFile;
   s.layer.zName = kLayerName;
+  // The pager reads a journal's super-journal name into a page-sized
+  // buffer: a longer name than the smallest page holds would pass its end.
+  s.layer.mxPathname = std::min(s.real->mxPathname, kLongestLayerPath);
   s.layer.pNext = nullptr;
   s.layer.xOpen = LayerOpen;
   s.layer.xDelete = LayerDelete;
@@ -245,66 +365,6 @@ const char* RegisterLayer() {
 }
 
 // ------------------------------------------------- stale super-journals ----
-
-// A file of the real layer, open for reading, closed with its holder.
-class RealFile {
- public:
-  RealFile(const std::string& path, int flags) : memory_(new char[size_t(Layer().real->szOsFile)]()) {
-    sqlite3_vfs* real = Layer().real;
-    file_ = reinterpret_cast<sqlite3_file*>(memory_.get());
-    int outFlags = 0;
-    open_ = real->xOpen(real, path.c_str(), file_, flags | SQLITE_OPEN_READONLY, &outFlags) == SQLITE_OK;
-  }
-  ~RealFile() {
-    if (file_->pMethods) file_->pMethods->xClose(file_);
-  }
-  RealFile(const RealFile&) = delete;
-  RealFile& operator=(const RealFile&) = delete;
-  bool Open() const { return open_; }
-  sqlite3_file* File() const { return file_; }
-  // The whole file, when it is at most limit bytes and reads.
-  bool ReadAll(std::string& out, sqlite3_int64 limit) const {
-    sqlite3_int64 size = 0;
-    if (!open_ || file_->pMethods->xFileSize(file_, &size) != SQLITE_OK || size < 0 || size > limit) return false;
-    out.assign(size_t(size), '\0');
-    return size == 0 || file_->pMethods->xRead(file_, out.data(), int(size), 0) == SQLITE_OK;
-  }
-
- private:
-  std::unique_ptr<char[]> memory_;
-  sqlite3_file* file_ = nullptr;
-  bool open_ = false;
-};
-
-constexpr sqlite3_int64 kLongestSuperJournal = 1 << 16;
-constexpr size_t kLongestNamedSuper = 4096;
-constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
-std::string FileNameOf(const std::string& path) { return path.substr(FolderLength(path)); }
-
-// The name of the super-journal a table journal ends with (SQLite's form:
-// the name, its length and checksum as 4-byte numbers, the journal's magic);
-// empty when it names none. A journal whose header was never made whole
-// (its writer ended before its first sync) is never rolled back, so never
-// takes its super-journal away either: it names none.
-std::string SuperJournalNamedIn(const RealFile& journal) {
-  sqlite3_int64 size = 0;
-  if (!journal.Open() || journal.File()->pMethods->xFileSize(journal.File(), &size) != SQLITE_OK || size < 16)
-    return {};
-  unsigned char head[8], tail[16];
-  if (journal.File()->pMethods->xRead(journal.File(), head, 8, 0) != SQLITE_OK ||
-      memcmp(head, kJournalMagic, 8) != 0 ||
-      journal.File()->pMethods->xRead(journal.File(), tail, 16, size - 16) != SQLITE_OK ||
-      memcmp(tail + 8, kJournalMagic, 8) != 0)
-    return {};
-  const size_t length = (size_t(tail[0]) << 24) | (size_t(tail[1]) << 16) | (size_t(tail[2]) << 8) | tail[3];
-  if (length == 0 || length > kLongestNamedSuper || sqlite3_int64(length) > size - 16) return {};
-  std::string name(length, '\0');
-  if (journal.File()->pMethods->xRead(journal.File(), name.data(), int(length), size - 16 - sqlite3_int64(length)) !=
-      SQLITE_OK)
-    return {};
-  return name.substr(0, strnlen(name.c_str(), length));
-}
 
 // Whether a commit may still need the super-journal: a table journal it
 // lists names it, or a table it lists is held for a change.
@@ -332,6 +392,17 @@ bool SuperJournalMayBeNeeded(const std::string& super, const std::string& folder
 }
 
 }  // namespace
+
+std::string TakeRefusedSuperJournal() {
+  std::string refused;
+  refused.swap(Layer().refusedSuper);
+  return refused;
+}
+
+void CountDurableStep() {
+  // the stops are read when the layer is first registered
+  if (EngineFileLayer()) CountStep();
+}
 
 void RemoveStaleSuperJournals(const std::string& commitFile) {
   if (!EngineFileLayer()) return;

@@ -26,6 +26,16 @@ const char* EngineFileLayer();
 // (a live commit's); also when it cannot be read whole.
 void RemoveStaleSuperJournals(const std::string& commitFile);
 
+// The super-journal name the layer last refused (a table's journal naming
+// one of another form or in another folder; see file_layer.cpp), cleared by
+// the asking; empty when none was.
+std::string TakeRefusedSuperJournal();
+
+// Counts one step that makes written data last outside SQLite's files (a
+// record of a dBASE table, its undo journal's entry, the journal's end), so
+// that the stops above reach them too.
+void CountDurableStep();
+
 // The exit code of a process the stop ended.
 inline constexpr unsigned kStoppedAtStepExitCode = 75;
 

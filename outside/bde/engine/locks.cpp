@@ -146,6 +146,42 @@ int LockFile::ProbeHolder(uint64_t base, int spans) {
   return -1;
 }
 
+bool LockFile::OtherLockIn(uint64_t from, uint64_t to) {
+  auto probe = [&](uint64_t a, uint64_t b) {
+    if (b <= a) return false;
+    if (TryLock(a, b - a, true)) {
+      Unlock(a, b - a);
+      return false;
+    }
+    return true;
+  };
+  // The process's own record locks split the stretch: a lock over one of
+  // them fails whoever else holds anything.
+  uint64_t at = from;
+  if (slot_ >= 0)
+    for (const auto& [rowid, owner] : records_) {
+      const uint64_t own = kRecBase + static_cast<uint64_t>(rowid) * kSlots + static_cast<uint64_t>(slot_);
+      if (own < at) continue;
+      if (own >= to) break;
+      if (probe(at, own)) return true;
+      at = own + 1;
+    }
+  return probe(at, to);
+}
+
+int LockFile::OtherRecordLocker() {
+  uint64_t from = kRecBase, to = kRecBase + (uint64_t{1} << 32) * kSlots;
+  if (!OtherLockIn(from, to)) return -1;
+  // Halved down to the one byte that names the holder's slot: a few dozen
+  // probes, and only when a lock is refused.
+  while (to - from > 1) {
+    const uint64_t middle = from + (to - from) / 2;
+    if (OtherLockIn(from, middle)) to = middle;
+    else from = middle;
+  }
+  return static_cast<int>((from - kRecBase) % kSlots);
+}
+
 uint32_t LockFile::OtherTableLocker(uint32_t owner, bool withWrite) {
   if (withWrite && writeCount_ > 0 && writeOwner_ != owner) return writeOwner_;
   for (auto& [o, n] : readCount_)
@@ -231,8 +267,14 @@ bool LockFile::LockWrite(uint32_t owner, const std::string& user, std::string& h
     holder = ownerNames_[other];
     return false;
   }
+  for (auto& [rowid, recordOwner] : records_)
+    if (recordOwner != owner) {
+      holder = ownerNames_[recordOwner];
+      return false;
+    }
   Guard();
   int other = ProbeHolder(kWriteBase, 3);  // write and read locks and open changes of the others
+  if (other < 0) other = OtherRecordLocker();
   bool ok = other < 0 && TryLock(kWriteBase + slot_, 1, true);
   Unguard();
   if (!ok) { holder = SlotName(other); return false; }
@@ -350,11 +392,17 @@ int LockFile::LockRecord(uint32_t owner, const std::string& user, uint32_t rowid
     holder = ownerNames_[it->second];
     return 2;
   }
+  // a table write lock of another session: its holder alone writes
+  if (writeCount_ > 0 && writeOwner_ != owner) {
+    holder = ownerNames_[writeOwner_];
+    return 2;
+  }
   if (!TakeSlot(user)) return 2;
   ownerNames_[owner] = user;
   uint64_t base = kRecBase + static_cast<uint64_t>(rowid) * kSlots;
   Guard();
-  int other = ProbeHolder(base);
+  int other = ProbeHolder(kWriteBase);
+  if (other < 0) other = ProbeHolder(base);
   bool ok = other < 0 && TryLock(base + slot_, 1, true);
   Unguard();
   if (!ok) { holder = SlotName(other); return 2; }
@@ -368,6 +416,11 @@ bool LockFile::UnlockRecord(uint32_t owner, uint32_t rowid) {
   Unlock(kRecBase + static_cast<uint64_t>(rowid) * kSlots + slot_, 1);
   records_.erase(it);
   return true;
+}
+
+void LockFile::ForgetDeletedRow(uint32_t rowid) {
+  auto it = records_.find(rowid);
+  if (it != records_.end()) UnlockRecord(it->second, rowid);
 }
 
 void LockFile::UnlockAllRecords(uint32_t owner) {

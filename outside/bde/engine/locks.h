@@ -18,7 +18,9 @@
 // A table lock of either kind keeps every other session from changing the
 // table: a write lock so that its holder alone writes, a read lock so that
 // nothing changes while its holder reads. Read locks of several sessions go
-// together; a write lock goes with no lock of another session.
+// together; a write lock goes with no lock of another session, record locks
+// among them: a record lock is its holder's edit of the row under way, so
+// neither begins while the other is held.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -61,6 +63,10 @@ class LockFile {
   bool UnlockRecord(uint32_t owner, uint32_t rowid);
   void UnlockAllRecords(uint32_t owner);
   bool RecordLockedByOther(uint32_t owner, uint32_t rowid, std::string& holder);
+  // The row was deleted by this process: a lock of it held here goes with
+  // it (the lock was taken for the deletion, and no later row that takes
+  // its number inherits it).
+  void ForgetDeletedRow(uint32_t rowid);
 
   // The slots of the live processes that use the table (this one's
   // included) with their user names; slots without a name are left out.
@@ -79,6 +85,12 @@ class LockFile {
   bool TryLock(uint64_t offset, uint64_t length, bool exclusive);
   void Unlock(uint64_t offset, uint64_t length);
   std::string SlotName(int slot);
+  // The slot of another process holding a record lock, -1 when none does
+  // (this process's own record locks passed over).
+  int OtherRecordLocker();
+  // Whether another process holds a byte of [from, to) (this process's own
+  // record locks passed over).
+  bool OtherLockIn(uint64_t from, uint64_t to);
   int ProbeHolder(uint64_t base, int spans = 1);  // slot of another process holding base+s
   // The owner of this process other than the one given holding a table
   // lock (read locks only unless withWrite); 0 when none.

@@ -214,7 +214,6 @@ PlainInserts::Form* PlainInserts::Usable(Database& db, const std::string& key, s
 uint16_t PlainInserts::Step(Database& db, Form& form, sqlite3_stmt* statement, Table& target) {
   uint16_t rc;
   if ((rc = RefuseChange(db, target.fullPath, target.driver)) != BDE_OK) return rc;
-  if ((rc = RefuseDbaseInTransaction(db, target)) != BDE_OK) return rc;
   OpenChange change;
   if ((rc = RefuseLockedByOther(db, target, change)) != BDE_OK) return rc;
   int r;

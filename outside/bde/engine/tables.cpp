@@ -9,6 +9,8 @@
 #include "outside/bde/engine/engine.h"
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_undo.h"
+#include "outside/bde/engine/file_layer.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
 #include "outside/bde/engine/units.h"
@@ -286,8 +288,24 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
   return true;
 }
 
+// A table whose journal the file layer would not follow (it names a
+// commit file elsewhere) is refused with a message that says so.
+static uint16_t RefusedJournalOr(uint16_t rc) {
+  std::string refused = TakeRefusedSuperJournal();
+  if (refused.empty()) return rc;
+  // a name out of a file anybody may have written: shown, never trusted
+  if (refused.size() > 260) refused.resize(260);
+  for (char& c : refused)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  const std::string text = "Журнал отката таблицы ссылается на файл фиксации не в папке таблицы (" + refused +
+                           "): такой журнал программа не записывает, таблица не открыта. Удалите журнал, "
+                           "когда с базой никто не работает.";
+  return FailWithMessage(BDE_HEADERCORRUPT, text.c_str());
+}
+
 uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
                       std::shared_ptr<Table>& out) {
+  TakeRefusedSuperJournal();  // one refused before is no part of this opening
   std::string key = Upper(fullPath);
   if (auto it = db.tables.find(key); it != db.tables.end()) {
     out = it->second;
@@ -306,13 +324,13 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     t->schema = "s" + std::to_string(db.nextSchema++);
     if (AttachFile(db.sql, fullPath, t->schema) != SQLITE_OK) {
       LastError().file = fullPath;
-      return BDE_HEADERCORRUPT;
+      return RefusedJournalOr(BDE_HEADERCORRUPT);
     }
     uint16_t rc = ReadParadoxMeta(db.sql, t->schema, t->meta);
     if (rc != BDE_OK) {
       DetachSchema(db, t->schema);
       LastError().file = fullPath;
-      return rc;
+      return RefusedJournalOr(rc);
     }
     t->sqlName = t->schema + ".data";
     if (uint16_t triggers = AddUnitTriggers(db, *t)) {
@@ -320,6 +338,8 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
       return triggers;
     }
   } else {
+    // a unit its writer left half done goes back first
+    PlayBackDeadDbfUnits(FolderOfPath(fullPath));
     std::unique_ptr<DbfFile> f;
     uint16_t rc = DbfFile::Open(fullPath, false, f);
     if (rc != BDE_OK) { LastError().file = fullPath; return rc; }

@@ -9,10 +9,12 @@
 //   private FOLDER        use FOLDER as the session's private folder
 //   open TABLE            open a shared cursor (ordered by the primary key)
 //   lockrec TABLE ID      find the record with key ID and read it write-locked
+//   unlockrecs TABLE      give back the record locks of the table's cursor
 //   locktable TABLE       take the table's write lock
 //   unlocktable TABLE     give it back
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
 //   begin / commit        begin or commit a transaction on the database
+//   sql STATEMENT         run the statement (the rest of the line)
 //   fill PXTABLE DBFTABLE append records 1, 2, ... to both tables for ever,
 //                         answering once after the first rounds: the tests
 //                         end this process in the middle of it
@@ -92,14 +94,17 @@ uint16_t Insert(const std::string& table, int32_t id) {
   return e.BdeInsertRecord(cur, BDE_NOLOCK, buf.data());
 }
 
-uint16_t InsertDbf(const std::string& table, int32_t id) {
-  std::string sql = "INSERT INTO \"" + table + "\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'peer')";
+uint16_t RunSql(const std::string& sql) {
   hBdeStmt st = 0;
   uint16_t rc = e.BdeQAlloc(g_db, &st);
   if (rc == BDE_OK) rc = e.BdeQPrepare(st, sql.c_str());
   if (rc == BDE_OK) rc = e.BdeQExec(st, nullptr);
   e.BdeQFree(&st);
   return rc;
+}
+
+uint16_t InsertDbf(const std::string& table, int32_t id) {
+  return RunSql("INSERT INTO \"" + table + "\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'peer')");
 }
 
 // Writes until ended from outside; stops by itself only when the tests that
@@ -121,6 +126,11 @@ uint16_t Run(const std::string& line) {
   if (verb == "private") return e.BdeSetPrivateDir(a.c_str());
   if (verb == "open") { hBdeCur c; return Cursor(a, c); }
   if (verb == "lockrec") return LockRecord(a, atoi(b.c_str()));
+  if (verb == "unlockrecs") {
+    hBdeCur c;
+    uint16_t rc = Cursor(a, c);
+    return rc == BDE_OK ? e.BdeRelRecordLock(c, 1) : rc;
+  }
   if (verb == "locktable") {
     hBdeCur c;
     uint16_t rc = Cursor(a, c);
@@ -134,6 +144,7 @@ uint16_t Run(const std::string& line) {
   if (verb == "insert") return Insert(a, atoi(b.c_str()));
   if (verb == "begin") return e.BdeBeginTran(g_db);
   if (verb == "commit") return e.BdeCommitTran(g_db);
+  if (verb == "sql") return RunSql(line.substr(4));
   return BDE_INVALIDPARAM;
 }
 

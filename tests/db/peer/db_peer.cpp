@@ -62,7 +62,28 @@
 //                      between DAY and DAY+1; each transaction
 //                      written goes to FILE as "append ID", each edit as
 //                      "edit ID" (text: the counts of both)
+//   meddle DAY ROUNDS FILE   ROUNDS of the journal's other writers on the
+//                      transactions of DAY and DAY+1, as the windows make
+//                      them: a mark set or cleared, a replacement in the
+//                      document, the postings of account 51 moved to 52 and
+//                      back; each done goes to FILE as "mark ID", "document
+//                      ID" or "move" (text: how many were done)
 //   lockaccount CODE   locks the chart's account (text: the holder)
+//   keepcopy FILE TEXT keeps TEXT as the unsaved copy of FILE (text: the
+//                      copy's name)
+//   savefile FILE TEXT saves TEXT as FILE, written beside and swapped in
+//                      (result 1 when not saved; text: where it was kept)
+//   countids N         the journal verbs take record IDs from a counter
+//                      from N (no event table: nothing but the journal's
+//                      own writes)
+//   changecode OLD NEW changes the account's code in the chart, the
+//                      balances and the postings (tables of the journal's
+//                      kind), as one unit
+//   loadjournal FILE N loads the DBF journal file into the journal of the
+//                      kind set (with a chart and balances beside it), as
+//                      the program's load does, quietly; the process ends
+//                      as a crash would at the Nth record ID the load takes
+//                      (0: never)
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
 // box's text goes to standard error.
@@ -78,12 +99,18 @@
 #include <string>
 #include <vector>
 
+#include "accounting/account_operations.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/data_files.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
 #include "accounting/journal_numbering_lock.h"
 #include "accounting/journal_table.h"
 #include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
+#include "core/file_swap.h"
 #include "core/message_box.h"
+#include "core/save_result.h"
 #include "core/res_text.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
@@ -112,6 +139,15 @@ std::vector<std::string> g_unexpected;
 bool g_useServer = false;
 std::unique_ptr<TTableUndoLog> g_unit;
 uint16_t g_journalKind = 0;
+int32_t g_countIdsFrom = 0;  // 0: the event table's IDs
+constexpr uint16_t kJournalMark = 0x0001;  // the journal window's mark of a transaction
+// The ID the load's crash comes at, and the counter it wraps.
+int g_idsBeforeCrash = 0;
+int32_t (*g_countedIds)(const ShortStr&, int32_t) = nullptr;
+int32_t CrashingIds(const ShortStr& table, int32_t count) {
+  if (--g_idsBeforeCrash == 0) TerminateProcess(GetCurrentProcess(), 9);
+  return g_countedIds(table, count);
+}
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   const std::string shown = text ? text : "";
@@ -159,9 +195,13 @@ TSampleTable* Table(const std::string& name) {
 
 THozOpTable* Journal() {
   if (!g_journal) {
-    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
-    if (!EventTable) return nullptr;
-    if (!g_useServer) InstallEventTableServices();
+    if (g_countIdsFrom > 0) {
+      InstallCountingIds(g_countIdsFrom);
+    } else {
+      if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+      if (!EventTable) return nullptr;
+      if (!g_useServer) InstallEventTableServices();
+    }
     g_journal = std::make_unique<THozOpTable>(g_db, g_journalKind);
     if (!g_journal->Construct()) g_journal.reset();
     // After "server" the journal writes and locks through the server.
@@ -250,6 +290,54 @@ void Soak(THozOpTable& journal, DayNumber day, int rounds, const std::string& ta
   }
   fclose(out);
   Answer(0, std::to_string(appended) + " " + std::to_string(edited));
+}
+
+// The journal's writers besides the edit, each as its window does it: the
+// transaction changed as stored under its lock, the move under the
+// journal's and the postings' table locks.
+void Meddle(THozOpTable& journal, DayNumber day, int rounds, const std::string& file) {
+  FILE* out = fopen(file.c_str(), "w");
+  if (!out) return Answer(1, "no file");
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return below ? (seed >> 8) % below : 0;
+  };
+  bool moved = false;
+  int done = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const uint32_t kind = next(3);
+    if (kind == 2) {
+      if (ChangeAccountCodeInPostings(journal, moved ? "52" : "51", moved ? "51" : "52", false)) {
+        moved = !moved;
+        fprintf(out, "move 0\n");
+        ++done;
+      }
+      fflush(out);
+      continue;
+    }
+    std::vector<int32_t> numbers;
+    TransactionNumbersOfDate(journal, day + DayNumber(next(2)), numbers);
+    if (numbers.empty()) continue;
+    std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(numbers[next(uint32_t(numbers.size()))]);
+    if (!transaction) continue;
+    const int32_t id = transaction->Id;
+    const TStoredChange change =
+        ChangeStoredTransaction(transaction, [&](TTransactionRecord& stored) {
+          if (kind == 0) stored.Flags ^= kJournalMark;
+          else TransactionSetDocument(stored, "m" + std::to_string(round));
+          return true;
+        }, nullptr);
+    if (change == TStoredChange::Written) {
+      fprintf(out, "%s %d\n", kind == 0 ? "mark" : "document", int(id));
+      ++done;
+    }
+    fflush(out);
+  }
+  // The postings end on the account they began on.
+  if (moved && ChangeAccountCodeInPostings(journal, "52", "51", false)) fprintf(out, "move 0\n");
+  fclose(out);
+  Answer(0, std::to_string(done));
 }
 
 void Run(const std::string& line) {
@@ -373,6 +461,50 @@ void Run(const std::string& line) {
     g_lockedRecords.push_back(std::move(record));
     return Answer(0);
   }
+  if (verb == "countids") {
+    g_countIdsFrom = std::atoi(name.c_str());
+    if (g_journal) InstallCountingIds(g_countIdsFrom);
+    return Answer(0);
+  }
+  if (verb == "changecode") {
+    THozOpTable* journal = Journal();
+    if (!journal) return Answer(1, "no journal");
+    TPlScetTable chart(g_db, kTableCreateIfMissing | g_journalKind);
+    TPlOstTable balances(g_db, kTableCreateIfMissing | g_journalKind);
+    if (!chart.Construct() || !balances.Construct()) return Answer(1, "no chart");
+    std::istringstream again(line);
+    std::string oldCode, newCode;
+    again >> verb >> oldCode >> newCode;
+    return Answer(ChangeAccountCode(chart, balances, *journal, oldCode, newCode) ? 0 : 1);
+  }
+  if (verb == "keepcopy" || verb == "savefile") {
+    std::istringstream again(line);
+    std::string file, text;
+    again >> verb >> file >> text;
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (verb == "keepcopy") return Answer(0, KeepUnsavedCopy(file, bytes));
+    const TSaveResult saved = SaveFileSwappedIn(file, bytes);
+    return Answer(saved.Saved() ? 0 : 1, saved.KeptCopy);
+  }
+  if (verb == "loadjournal") {
+    THozOpTable* journal = Journal();
+    if (!journal) return Answer(1, "no journal");
+    TPlScetTable chart(g_db, kTableCreateIfMissing);
+    TPlOstTable balances(g_db, kTableCreateIfMissing);
+    if (!chart.Construct() || !balances.Construct()) return Answer(1, "no chart");
+    PlScetTable = &chart;
+    PlOstTable = &balances;
+    HozOpTable = journal;
+    g_idsBeforeCrash = id;
+    g_countedIds = TableIdServices.AllocateEventId;
+    if (id > 0) TableIdServices.AllocateEventId = &CrashingIds;
+    const bool loaded = LoadDataFile(ShortStr(name), kDataJournal, true);
+    TableIdServices.AllocateEventId = g_countedIds;
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    return Answer(loaded ? 0 : 1);
+  }
   if (verb == "journalkind") {
     g_journal.reset();
     g_journalKind = name == "dbase" ? kTableDbase : 0;
@@ -382,7 +514,7 @@ void Run(const std::string& line) {
     JournalNumberingWaitMs = uint32_t(std::atoi(name.c_str()));
     return Answer(0);
   }
-  if (verb == "append" || verb == "edit" || verb == "soak") {
+  if (verb == "append" || verb == "edit" || verb == "soak" || verb == "meddle") {
     THozOpTable* journal = Journal();
     if (!journal) return Answer(1, "no journal");
     std::istringstream again(line);
@@ -401,6 +533,10 @@ void Run(const std::string& line) {
       std::string said;
       const int result = EditAsWindowsDo(*journal, first, [&](TTransactionRecord& t) { t.Comment = text; }, said);
       return Answer(result, said);
+    }
+    if (verb == "meddle") {
+      again >> second >> file;
+      return Meddle(*journal, DayNumber(first), second, file);
     }
     again >> second >> text >> file;
     return Soak(*journal, DayNumber(first), second, text, file);
