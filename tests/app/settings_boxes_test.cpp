@@ -65,6 +65,7 @@
 #include "ui/input_fields.h"
 #include "ui/notices_dialog.h"
 #include "ui/tab_page_list.h"
+#include "ui/theme.h"
 
 using namespace keyboard_test;
 using menu_test::A;
@@ -872,4 +873,17 @@ TEST_F(SettingsBoxes, AnOpenJournalShowsTheStoredSettingsAtOnce) {
   EXPECT_EQ(CellOf(Row(view, 0), 3), "10.00");
   StoreThroughTheDialog(kNumbersTab, Click(14558));
   EXPECT_EQ(CellOf(Row(view, 0), 3), "10");
+}
+
+// The interface page's box against visual styles switches them off at once
+// and again at every start.
+TEST_F(SettingsBoxes, NoVisualStylesHoldsFromTheBoxAndAtEveryStart) {
+  const DWORD themed = ThemeAppProperties() | kStapAllowControls;
+  StoreThroughTheDialog(kInterfaceTab, Click(15215));
+  EXPECT_EQ(ThemeAppProperties() & kStapAllowControls, 0u);
+  ThemeSetAppProperties(themed);
+  Restart();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ThemeAppProperties() & kStapAllowControls, 0u) << "applied as the program started";
+  ThemeSetAppProperties(themed);
 }
