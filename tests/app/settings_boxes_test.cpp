@@ -1,9 +1,9 @@
 // The boxes of the settings dialog's number, editor, journal and period
 // pages in the running program: each is set as a person sets it (its tab,
 // the box, OK) and its effect is seen where the program shows it: the
-// journal, a statement, the funds movement, a script's value, a blank's
-// cell and status bar, the message window, the output pane and the logs.
-// One row closes the program, starts it again and finds the effect kept.
+// journal, a statement, the funds movement, a script's value, the viewer's
+// status bar, the message window, the output pane and the logs. One row
+// closes the program, starts it again and finds the effect kept.
 #include <gtest/gtest.h>
 
 #include <windows.h>
