@@ -7,10 +7,6 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 
-std::uint16_t JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
-std::uint8_t JournalPaneRows = 3;
-std::uint8_t JournalFrozenColumnMode = kFrozenColumnAuto;
-
 namespace {
 
 enum : std::uint16_t {
@@ -58,7 +54,7 @@ ShortStr OnDateText(DayNumber day)
 ShortStr DateCellText(DayNumber day, std::string_view document)
 {
     std::string text = DateText(day).Str();
-    if ((JournalDisplayOptions & kJournalShowDocument) && !document.empty())
+    if ((JournalDisplayOptions() & kJournalShowDocument) && !document.empty())
         text += '\r' + std::string(document);
     return Limited(text);
 }
@@ -66,7 +62,7 @@ ShortStr DateCellText(DayNumber day, std::string_view document)
 ShortStr NumberCellText(std::int32_t number, std::int32_t workPlace)
 {
     std::string text = std::to_string(number);
-    if (JournalDisplayOptions & kJournalShowWorkPlace)
+    if (JournalDisplayOptions() & kJournalShowWorkPlace)
         text += '\r' + LoadResString(kTextWorkPlace).Str() + std::to_string(workPlace);
     return Limited(text);
 }

@@ -7,31 +7,28 @@
 
 #include "accounting/money.h"
 #include "core/day_number.h"
+#include "core/option_blocks.h"
 #include "core/short_str.h"
 
 class TListNode;
 class TStringValueNode;
 
-// The journal display options of the configuration (the application copies
-// them here): bit 0 postings pane, bit 1 document number under the date,
-// bit 2 work place under the number, bit 3 postings mode, bit 4 sums column,
-// bit 5 both sums, bit 6 keep the position after a filter change.
-extern std::uint16_t JournalDisplayOptions;
-// Rows of the journal window's postings pane.
-extern std::uint8_t JournalPaneRows;
-// When the journal shows its frozen column: 0 while the journal holds a
-// frozen posting, 1 never, 2 always.
-extern std::uint8_t JournalFrozenColumnMode;
+// The journal's display settings are the configuration's period block
+// (core/option_blocks.h): the display options word (bit 0 postings pane,
+// bit 1 document number under the date, bit 2 work place under the number,
+// bit 3 postings mode, bit 4 sums column, bit 5 both sums, bit 6 keep the
+// position after a filter change), the rows of the postings pane, the
+// fewest postings lines of the transaction dialog and when the frozen column
+// shows.
+inline std::uint16_t& JournalDisplayOptions() { return OptionBlocks.Periods->Word0; }
+inline std::uint8_t& JournalPaneRows() { return OptionBlocks.Periods->PaneRows; }
+inline std::uint8_t& JournalFrozenColumnMode() { return OptionBlocks.Periods->FrozenColumnMode; }
+// A stored 0 reads as the default 5.
+inline int JournalPostingLinesMinimum() {
+  const int lines = OptionBlocks.Periods->PostingLines;
+  return lines != 0 ? lines : 5;
+}
 enum : std::uint8_t { kFrozenColumnAuto = 0, kFrozenColumnNever = 1, kFrozenColumnAlways = 2 };
-enum : std::uint16_t {
-  kJournalShowPostingsPane = 0x01,
-  kJournalShowDocument = 0x02,
-  kJournalShowWorkPlace = 0x04,
-  kJournalPostingsMode = 0x08,
-  kJournalSumsColumn = 0x10,
-  kJournalBothSums = 0x20,
-  kJournalKeepPosition = 0x40,
-};
 
 // Cell bits of table rows.
 enum : std::int32_t {

@@ -7,6 +7,7 @@
 
 #include "core/money_rounding.h"
 #include "core/number_text.h"
+#include "core/option_blocks.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 
@@ -95,14 +96,14 @@ double RoundTo6(double x) { return RoundToDecimals(6, x); }
 
 // ---- display ------------------------------------------------------------------
 
-TNumberSettings NumberSettings;
-
 namespace {
+
+const TNumberFormatOptions& NumberSettings() { return *OptionBlocks.NumberFormat; }
 
 constexpr std::uint16_t kTextOverflow = 14643;
 
-bool Grouping() { return (NumberSettings.Flags & 0x01) != 0; }
-bool ZeroAsDash() { return (NumberSettings.Flags & 0x04) != 0; }
+bool Grouping() { return (NumberSettings().Flags & kNumberGrouping) != 0; }
+bool ZeroAsDash() { return (NumberSettings().Flags & kNumberZeroAsDash) != 0; }
 
 ShortStr DashInWidth(int width)
 {
@@ -145,7 +146,7 @@ ShortStr FitWidth(std::string text, int width)
 
 }  // namespace
 
-int MoneyDecimals() { return (NumberSettings.Flags & 0x08) ? 2 : 0; }
+int MoneyDecimals() { return (NumberSettings().Flags & kNumberMoneyDecimals) ? 2 : 0; }
 
 int MoneyDecimalsIfFit(int width) { return MoneyDecimals() + 1 < width ? MoneyDecimals() : 0; }
 
@@ -161,7 +162,7 @@ int MoneyDisplayWidth(int digits, int decimals)
     return w + extra;
 }
 
-int MoneyFieldWidth() { return MoneyDisplayWidth(NumberSettings.AmountDigits, MoneyDecimals()); }
+int MoneyFieldWidth() { return MoneyDisplayWidth(NumberSettings().AmountDigits, MoneyDecimals()); }
 
 ShortStr FormatNumberZeroDash(int width, int minDecimals, int maxDecimals, double x)
 {
@@ -194,7 +195,7 @@ ShortStr FormatMoneyWidth(int width, Money m)
 
 ShortStr FormatMoney(Money m)
 {
-    return FormatMoneyWidth((NumberSettings.Flags & 0x10) ? kFreeWidth : MoneyFieldWidth(), m);
+    return FormatMoneyWidth((NumberSettings().Flags & kNumberFreeWidth) ? kFreeWidth : MoneyFieldWidth(), m);
 }
 
 ShortStr FormatNumberFixed(int width, int decimals, double x)
@@ -206,7 +207,7 @@ ShortStr FormatNumberFixed(int width, int decimals, double x)
 
 ShortStr FormatQuantity(int width, double x)
 {
-    const int decimals = NumberSettings.QuantityDecimals;
+    const int decimals = NumberSettings().QuantityDecimals;
     return FormatNumberZeroDash(width, 0, decimals, RoundToDecimals(decimals, x));
 }
 

@@ -40,17 +40,11 @@ double RoundTo6(double x);
 
 // ---- display of amounts and numbers ------------------------------------------
 
-// The number display settings of the configuration: bit 0 digit grouping of
-// amounts and numbers, bit 1 grouping in FormatNumberValue, bit 2 a zero
-// shown as "-", bit 3 amounts with 2 decimals (else whole units), bit 4
-// amounts at free width; the amount digits and the quantity decimals. The
-// application copies its configuration here.
-struct TNumberSettings {
-  std::uint8_t Flags = 0x1D;
-  std::uint16_t AmountDigits = 12;
-  std::uint16_t QuantityDecimals = 6;
-};
-extern TNumberSettings NumberSettings;
+// The number display settings are the configuration's number format block
+// (core/option_blocks.h): bit 0 digit grouping of amounts and numbers, bit 1
+// grouping in FormatNumberValue, bit 2 a zero shown as "-", bit 3 amounts
+// with 2 decimals (else whole units), bit 4 amounts at free width; the
+// amount digits and the quantity decimals.
 
 int MoneyDecimals();
 int MoneyDecimalsIfFit(int width);

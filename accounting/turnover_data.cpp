@@ -139,8 +139,8 @@ class TMovementWalk {
     Joined = request && !request->FirstBranch.empty() && !request->SecondBranch.empty();
     PairsOn = (mode & kMovementPairs) && !Joined && pairs && pairs->Computed;
     Pairs = pairs;
-    CheckSigns = Balances && TurnoverSettings.CheckBalanceSigns;
-    CheckTypes = Balances && TurnoverSettings.CheckTypeMix;
+    CheckSigns = Balances && CheckBalanceSigns();
+    CheckTypes = Balances && CheckTypeMix();
     Masked = UserHasAccountMask();
   }
   ~TMovementWalk() {
@@ -382,7 +382,7 @@ bool TMovementWalk::Run() {
   if (!journal) return true;  // no journal: nothing moved
   bool restricted = JournalRestricted();
   if (restricted) return WalkTransactions(*journal, true);
-  if (!HasCallback && !(Balances && (TurnoverSettings.CheckBalanceSigns || TurnoverSettings.CheckTypeMix)) &&
+  if (!HasCallback && !(Balances && (CheckBalanceSigns() || CheckTypeMix())) &&
       journal->Postings)
     return WalkPostingsTable(*journal);
   return WalkTransactions(*journal, false);

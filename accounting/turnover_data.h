@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounting/money.h"
+#include "core/option_blocks.h"
 #include "core/day_number.h"
 
 class TAccountRecord;
@@ -153,10 +154,13 @@ extern uint32_t TurnoverCacheInvalidations;
 // program options that turn on the checks.
 struct TTurnoverSettings {
   TPlOstTable* Balances = nullptr;
-  bool CheckBalanceSigns = false;  // notices 14210/14211 once per account
-  bool CheckTypeMix = false;       // notice 14213 for a type-0 / typed pair
 };
 extern TTurnoverSettings TurnoverSettings;
+// The walk's checks, bits of the first options word: the balance signs
+// (notices 14210/14211 once per account) and postings between a type-0 and
+// a typed account (notice 14213).
+inline bool CheckBalanceSigns() { return FirstOption(kFirstCheckBalanceSigns); }
+inline bool CheckTypeMix() { return FirstOption(kFirstCheckTypeMix); }
 
 // The held movement array (nil before the first balance walk) and whether
 // it is valid for its period; how many walks ran (for those who watch).

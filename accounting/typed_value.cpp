@@ -122,7 +122,7 @@ void ValueToText(const ValueBuffer& value, ValueType type, ShortStr& out)
 
 void FormatNumberValue(long double x, int width, int decimals, char pad, ShortStr& out)
 {
-    const bool grouping = (NumberDisplayOptions & NumberDigitGrouping) != 0;
+    const bool grouping = (NumberDisplayOptions() & kNumberValueGrouping) != 0;
     const int minDecimals = decimals > 20 ? 0 : decimals;
     const int maxDecimals = decimals > 20 ? 6 : decimals;
     ShortStr text;

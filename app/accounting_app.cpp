@@ -156,7 +156,10 @@ void TAccountingApp::InstanceInit() {
   }
   Starting = false;
   if (started) {
-    if (TMainWindow* main = MainFrame()) main->RepaintStatusBar();
+    if (TMainWindow* main = MainFrame()) {
+      if (ShellSettings.ProgramOptions.ShellFlags & kShellNoControlStyles) main->SetControlsThemed(false);
+      main->RepaintStatusBar();
+    }
     if (CloseAfterStart)
       if (HWND main = MainWindowHandle()) PostMessageA(main, WM_CLOSE, 0, 0);
     return;

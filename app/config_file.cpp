@@ -14,7 +14,6 @@
 #include "app/config_objects.h"
 #include "app/config_stream.h"
 #include "app/data_folders.h"
-#include "app/number_format_options.h"
 #include "app/posting_filter.h"
 #include "ui/notice_queue.h"
 #include "app/shell_options.h"
@@ -306,18 +305,9 @@ bool LoadConfigStream(TBaseStream& stream, bool network, int& version) {
   if (!ReadHeaderIndex(stream, ShortStr(kConfigKind), 0, kConfigVersionCount - 1, index)) return false;
   version = index;
   if (index >= kConfigFirstCurrentLayout) {
-    const bool loaded = ReadCurrentLayout(stream, index, network);
-    if (loaded) {
-      ApplyNumberFormatOptions();
-      ApplyTurnoverOptions();
-    }
-    return loaded;
+    return ReadCurrentLayout(stream, index, network);
   }
-  if (ReadOldLayout(stream, index)) {
-    ApplyNumberFormatOptions();
-    ApplyTurnoverOptions();
-    return true;
-  }
+  if (ReadOldLayout(stream, index)) return true;
   ShellSettings.ExchangePassword = ShortStr();
   return false;
 }

@@ -24,8 +24,8 @@ enum : uint16_t {
   kTextDate = 14303,
   kTextDone = 14304,
   kTextKeepKeys = 11049,
-  kTextRestricted = 14588,
-  kTextFailed = 14589,
+  kTextRestricted = 15448,
+  kTextFailed = 15449,
   kTextTargetHoldsTables = 14613,
 };
 

@@ -205,11 +205,11 @@ void BindEditorHooks() {
   };
   BlankEditorHooks.RunShortcut = &ExecExtActionShortcut;
   // The blank editor's options: fixed-pitch document fonts (bit 0, of the
-  // options word) and the question about repeated output fields (bit 11,
-  // of the first word, where the options word's bit 11 is another setting).
+  // general options word) and the question about repeated output fields
+  // (bit 11, of the first options word, where the general options word's
+  // bit 11 is another setting).
   BlankEditorHooks.BlankOptions = [] {
-    return std::uint32_t((ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) |
-                         (FirstProgramOptionsWord() & kOptionAskRepeatedOutputs));
+    return std::uint32_t((GeneralOptions() & kGeneralFixedPitchFonts) | (FirstOptionsWord() & kFirstUniqueFieldNames));
   };
   BlankEditorHooks.RunSourceTextAction = [](HWND window, uint16_t command, const std::string& fileName, int line,
                                             int column) {

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/option_blocks.h"
 #include "core/short_str.h"
 
-// ShellFlags bit: the check does not run at start-up.
-inline constexpr uint16_t kShellNoEngineCheck = 0x20;
+// ShellFlags bit kShellNoEngineCheck: the check does not run at start-up.
 
 // ShellExecuteEx of the file (no verb: the default action): -1 when it did
 // not start, 0 when started without waiting, else the exit code of a

@@ -146,7 +146,6 @@ void BindFrameworkServices() {
     ChartWorkingPeriod = GetWorkPeriod;
     StatementWorkingPeriod = GetWorkPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
-    AccountWindowShell.OptionsWord = FirstProgramOptionsWord;
     AccountWindowShell.SetTemporaryFilter = SetTemporaryAccountFilter;
     // A closing window does not pump messages: the notices run later.
     AccountWindowShell.RestoreFilter = [] {

@@ -22,6 +22,7 @@
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "ui/theme.h"
 #include "ui/waiter.h"
 
 namespace {
@@ -509,6 +510,12 @@ void TMainWindow::RepaintStatusBar() {
   if (!StatusBar) return;
   InvalidateRect(StatusBar, nullptr, FALSE);
   UpdateWindow(StatusBar);
+}
+
+void TMainWindow::SetControlsThemed(bool on) {
+  const DWORD props = ThemeAppProperties();
+  ThemeSetAppProperties(on ? (props | kStapAllowControls) : (props & ~kStapAllowControls));
+  if (HWnd) RedrawWindow(HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TMainWindow::ApplyToolbarRules() {

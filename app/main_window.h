@@ -118,6 +118,9 @@ class TMainWindow : public TMdiFrameWindow {
   // when there was nothing to lay out.
   bool Layout(int sizeKind, int width, int height);
   void RepaintStatusBar();
+  // Switches the visual styles of controls on or off for the process and
+  // redraws the main window with all its children.
+  void SetControlsThemed(bool on);
   // Installs the active tracker and answers the one installed before;
   // removing it updates the status bar.
   TRootObject* SetTracker(TRootObject* tracker);

@@ -57,7 +57,7 @@ constexpr int kPresetShown = 43;
 constexpr int32_t kUserNoJournalFilter = 0x100;
 // First word of the program options, bit 15: the global filter always
 // works for statements and turnovers.
-bool FilterAlwaysActive() { return (ShellSettings.ProgramOptions.Kept0[1] & 0x80) != 0; }
+bool FilterAlwaysActive() { return FirstOption(kFirstAnalyticChoice); }
 
 constexpr uint16_t kNotifyFilterChanging = 50007;
 constexpr uint16_t kNotifyJournalRebuilt = 50006;

@@ -21,17 +21,13 @@
 
 namespace {
 
-// The pages' own texts where the locale's number means something else.
 enum : uint16_t {
-  kTextLineNumbers = 9560,
-  kTextWrapLines = 9561,
-  kTextFixedPitchDocs = 9562,
-  kTextAutoIndent = 9563,
-  kTextEditorMenu = 9564,
-  kTextBaseCurrent = 9565,
-  kTextDbfFolder = 9566,
-  kTextBlankFolders = 9567,
-  kTextArchiveFolders = 9568,
+  kTextEditorMenu = 14871,
+  kTextBaseCurrent = 14589,
+  kTextDbfFolder = 14585,
+  kTextBlankFolders = 14587,
+  kTextArchiveFolders = 14588,
+  // The page's own text.
   kTextFolderListTooLong = 9569,
 };
 
@@ -64,7 +60,7 @@ TStringNode* TextList(std::initializer_list<std::string> texts) {
 // ------------------------------------------------------------- editors --
 
 bool TEditorPage::BuildControls() {
-  Editing = Checks(2, 2, 15020, {kTextLineNumbers, kTextWrapLines, kTextFixedPitchDocs, kTextAutoIndent, 15378});
+  Editing = Checks(2, 2, 15020, {14580, 14581, 14582, 14584, 15378});
   Finding = Checks(46, 2, 15172, {15173, 15192, 15260, 15261});
   if (!Editing || !Finding) return false;
   TButtonGroup* compiler = CreateCheckBoxGroup(

@@ -5,14 +5,10 @@
 #include "core/code_page.h"
 #include "core/work_streams.h"
 #include "reports/table_view.h"
-#include "ui/dialog.h"
 
 void ApplyWorkStreamMode() { SetWorkStreamMode(ShellSettings.StartOptions[3] & 3); }
 
-void ApplyInterfaceOptions() {
-  const uint16_t word = ShellSettings.ProgramOptions.InterfaceOptions;
-  InterfaceOptionFlags = uint8_t(word & 0xFF);
-  TableViewOptions.HintsOff = (word & kInterfaceNoTableHints) != 0;
+void ApplyTableStyles() {
   // The journal page's two row styles mark the printed cells.
   TableViewOptions.BluePrintMark = uint8_t(ShellSettings.Head.TableStyleA);
   TableViewOptions.GreenPrintMark = uint8_t(ShellSettings.Head.TableStyleB);

@@ -27,7 +27,6 @@ constexpr int kPageLines = 18;
 
 // The page's own texts where the locale's number means something else.
 enum : uint16_t {
-  kTextJournalRowsStyle = 9120,
   kTextAutoRefresh = 9121,
   kTextRefreshSeconds = 9122,
   kTextLockRetrySeconds = 9123,
@@ -122,7 +121,7 @@ class TJournalPage : public TSettingsPage {
       return false;
     // Lists on consecutive lines: their captions stand beside them.
     if (!List(52, 12, 15316, ResTextList({14000, 15317, 15318}), true) ||
-        !List(52, 13, kTextJournalRowsStyle, ResTextList({14000, 15317, 15318}), true))
+        !List(52, 13, 15116, ResTextList({14000, 15317, 15318}), true))
       return false;
     return Frame(15315, 42, 11, 34, 4);
   }

@@ -24,7 +24,6 @@
 #include "db/events/server_client.h"
 #include "editors/highlight_scheme.h"
 #include "script/compiler/compiler_config.h"
-#include "ui/theme.h"
 
 TSettingsRecord* SettingsRecord = nullptr;
 void (*PostSettingsNotice)(uint32_t command) = PostAppCommand;
@@ -138,13 +137,6 @@ THighlightScheme SchemeFromBytes(const uint8_t* bytes) {
 
 namespace {
 
-void SetControlsThemed(bool on) {
-  const DWORD props = ThemeAppProperties();
-  ThemeSetAppProperties(on ? (props | kStapAllowControls) : (props & ~kStapAllowControls));
-  if (TAccountingApp* app = AccountingApp())
-    if (TMainWindow* main = app->MainFrame()) RedrawWindow(main->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-}
-
 TMainWindow* MainFrameOrNull() {
   TAccountingApp* app = AccountingApp();
   return app ? app->MainFrame() : nullptr;
@@ -224,15 +216,15 @@ void TransferNumberFormatSettings(TNumberFormatSettings& s, bool fill) {
   if (fill) {
     s.Flags = o.Flags;
     SetFlagBits(s.Flags, 0x40, DateAsInWindows());
-    s.Numbers[0] = o.Word2;
-    s.Numbers[1] = o.Word4;
-    s.Numbers[2] = o.Word6;
+    s.Numbers[0] = o.AmountDigits;
+    s.Numbers[1] = o.QuantityDigits;
+    s.Numbers[2] = o.QuantityDecimals;
     return;
   }
   o.Flags = uint16_t(s.Flags & ~0x40);
-  o.Word2 = s.Numbers[0];
-  o.Word4 = s.Numbers[1];
-  o.Word6 = s.Numbers[2];
+  o.AmountDigits = s.Numbers[0];
+  o.QuantityDigits = s.Numbers[1];
+  o.QuantityDecimals = s.Numbers[2];
   SetDateAsInWindows((s.Flags & 0x40) != 0);
 }
 
@@ -268,16 +260,16 @@ void TransferJournalSettings(TJournalSettings& s, bool fill) {
   auto& head = ShellSettings.Head;
   if (fill) {
     s.Mode = j.Flags & 3;
-    s.Byte5 = j.Byte5;
+    s.Byte5 = j.DeepestLevel;
     s.TableStyleA = head.TableStyleA;
     s.TableStyleB = head.TableStyleB;
     return;
   }
   j.Flags = uint16_t((j.Flags & ~3) | (s.Mode & 3));
-  j.Byte5 = uint8_t(s.Byte5);
+  j.DeepestLevel = uint8_t(s.Byte5);
   head.TableStyleA = s.TableStyleA & 0xFF;
   head.TableStyleB = s.TableStyleB & 0xFF;
-  ApplyInterfaceOptions();
+  ApplyTableStyles();
 }
 
 void TransferFolderSettings(TFolderSettings8& s, bool fill) {
@@ -385,7 +377,6 @@ void TransferInterfaceSettings(TInterfaceSettings& s, bool fill) {
     return;
   }
   o.InterfaceOptions = s.InterfaceOptions;
-  ApplyInterfaceOptions();
   const uint8_t oldFlags = o.InterfaceFlags;
   o.InterfaceFlags = InterfaceFlagsFromRecord(uint8_t(s.InterfaceFlags));
   if ((oldFlags ^ o.InterfaceFlags) & 0x0C) RefreshBlankLists();
@@ -404,7 +395,8 @@ void TransferInterfaceSettings(TInterfaceSettings& s, bool fill) {
   o.InterfaceByte = uint8_t(s.InterfaceByte);
   const uint16_t oldShell = o.ShellFlags;
   SetFlagBits(o.ShellFlags, kShellNoControlStyles, (s.NoControlStyles & 1) != 0);
-  if ((oldShell ^ o.ShellFlags) & kShellNoControlStyles) SetControlsThemed((o.ShellFlags & kShellNoControlStyles) == 0);
+  if (main && ((oldShell ^ o.ShellFlags) & kShellNoControlStyles))
+    main->SetControlsThemed((o.ShellFlags & kShellNoControlStyles) == 0);
 }
 
 void TransferPeriodSettings(TPeriodSettings& s, bool fill) {
@@ -413,27 +405,27 @@ void TransferPeriodSettings(TPeriodSettings& s, bool fill) {
   auto& flags = ShellSettings.ProgramOptions.OptionFlags;
   if (fill) {
     s.Word0 = p.Word0;
-    s.Byte2 = p.Byte2;
-    s.Byte3 = p.Byte3 ? p.Byte3 : 5;
+    s.Byte2 = p.PaneRows;
+    s.Byte3 = p.PostingLines ? p.PostingLines : 5;
     s.PeriodKind = p.PeriodKind;
     s.SecondFirst = p.SecondFirst ? p.SecondFirst : j.PeriodFirst;
     s.SecondAfter = p.SecondAfter ? p.SecondAfter : j.PeriodAfter;
     s.ClosedPeriod = Bit(flags, kOptionClosedPeriod);
     s.ClosedPeriodDate = ShellSettings.ClosedPeriodDate;
-    s.Byte9 = p.Byte9;
+    s.Byte9 = p.FrozenColumnMode;
     return;
   }
-  const uint8_t oldByte9 = p.Byte9;
+  const uint8_t oldFrozenMode = p.FrozenColumnMode;
   p.Word0 = s.Word0;
-  p.Byte2 = uint8_t(s.Byte2);
-  p.Byte3 = uint8_t(s.Byte3);
+  p.PaneRows = uint8_t(s.Byte2);
+  p.PostingLines = uint8_t(s.Byte3);
   p.PeriodKind = uint8_t(s.PeriodKind);
   p.SecondFirst = s.SecondFirst;
   p.SecondAfter = s.SecondAfter;
   SetFlagBits(flags, kOptionClosedPeriod, s.ClosedPeriod != 0);
   ShellSettings.ClosedPeriodDate = s.ClosedPeriodDate;
-  p.Byte9 = uint8_t(s.Byte9);
-  if (p.Byte9 != oldByte9 && p.Byte9 == 0 && RecheckTransactionStates) RecheckTransactionStates();
+  p.FrozenColumnMode = uint8_t(s.Byte9);
+  if (p.FrozenColumnMode != oldFrozenMode && p.FrozenColumnMode == 0 && RecheckTransactionStates) RecheckTransactionStates();
   PostSettingsNotice(kNoticeOptionsChanged);
 }
 

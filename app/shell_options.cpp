@@ -8,10 +8,21 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/edition_values.h"
-#include "accounting/turnover_data.h"
 #include "core/path_names.h"
 
 TShellSettings ShellSettings;
+
+namespace {
+
+// Bound before any start-up step runs, so that whatever reads the words
+// (also a test that never starts the program) reads the one copy.
+[[maybe_unused]] const bool kOptionBlocksBound = [] {
+  BindOptionBlocks({&ShellSettings.ProgramOptions, &ShellSettings.JournalOptions, &ShellSettings.PeriodOptions,
+                    &ShellSettings.NumberFormatOptions});
+  return true;
+}();
+
+}  // namespace
 
 DayNumber NewYearDay(int year) { return EncodeDayNumber(1, 1, year); }
 
@@ -50,14 +61,3 @@ TSaveResult SaveConfigFile() {
 void ReadJournalOrderForms() { LoadJournalOrderForms(); }
 
 TSaveResult SaveJournalOrderForms() { return SaveJournalOrderForms(ShortStr()); }
-
-uint16_t FirstProgramOptionsWord() {
-  const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
-  return uint16_t(word[0] | word[1] << 8);
-}
-
-void ApplyTurnoverOptions() {
-  const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
-  TurnoverSettings.CheckBalanceSigns = (word[0] & 0x80) != 0;
-  TurnoverSettings.CheckTypeMix = (word[1] & 0x01) != 0;
-}

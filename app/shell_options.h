@@ -1,12 +1,13 @@
-// The program-wide option blocks of the configuration file and the other
-// settings the shell keeps between the start and the stop: the working date,
-// the exchange password, the configuration and database options files.
+// The settings the shell keeps between the start and the stop: the option
+// blocks of the configuration file (their layouts and bits are
+// core/option_blocks.h's; this is the program's one copy of them, which
+// OptionBlocks points at), the working date, the exchange password, the
+// configuration and database options files.
 //
-// The option blocks are stored whole in the configuration file (see
-// config_file.h), so each is a packed record whose size is its stored size;
-// bytes marked "kept" are read and written back unchanged and nothing in the
-// program interprets them. The defaults below are the values of a program
-// that has not read a configuration file.
+// What is stored is stored whole in the configuration file (see
+// config_file.h); bytes marked "kept" are read and written back unchanged.
+// The defaults are the values of a program that has not read a
+// configuration file.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +15,23 @@
 #include <vector>
 
 #include "core/day_number.h"
+#include "core/option_blocks.h"
 #include "core/save_result.h"
 #include "core/short_str.h"
 
-// ProgramOptions.OptionFlags bits.
-inline constexpr uint16_t kOptionFixedPitchFonts = 0x0001;
+// ProgramOptions.OptionFlags bits of the folder bases (the other bits are
+// core/option_blocks.h's).
+inline constexpr uint16_t kOptionFixedPitchFonts = kGeneralFixedPitchFonts;
 inline constexpr uint16_t kOptionDbfOnDatabase = 0x0010;
 inline constexpr uint16_t kOptionBlanksOnDatabase = 0x0020;
 inline constexpr uint16_t kOptionArchivesOnDatabase = 0x0040;
 inline constexpr uint16_t kOptionLibrariesOnDatabase = 0x0080;
 inline constexpr uint16_t kOptionFiltersOnDatabase = 0x0100;
-inline constexpr uint16_t kOptionConfirmExit = 0x0200;
+inline constexpr uint16_t kOptionConfirmExit = kGeneralConfirmExit;
 // Set: the program's own text editors even when the outside editor control is there.
-inline constexpr uint16_t kOptionOwnTextEditor = 0x0400;
+inline constexpr uint16_t kOptionOwnTextEditor = kGeneralOwnTextEditor;
 inline constexpr uint16_t kOptionTypicalOpsOnDatabase = 0x0800;
-inline constexpr uint16_t kOptionClosedPeriod = 0x2000;
+inline constexpr uint16_t kOptionClosedPeriod = kGeneralClosedPeriod;
 // ProgramOptions.CommonFolderFlags bits: the folder lies in the common
 // folder of the installation.
 inline constexpr uint16_t kCommonDbf = 0x01;
@@ -37,27 +40,16 @@ inline constexpr uint16_t kCommonArchives = 0x04;
 inline constexpr uint16_t kCommonLibraries = 0x08;
 inline constexpr uint16_t kCommonFilters = 0x10;
 inline constexpr uint16_t kCommonTypicalOps = 0x20;
-// ProgramOptions.ShellFlags bits.
-inline constexpr uint16_t kShellFollowCalendarDay = 0x01;
-inline constexpr uint16_t kShellFollowWithoutAsking = 0x02;
-inline constexpr uint16_t kShellNoControlStyles = 0x04;
-inline constexpr uint16_t kShellBaseNameInCaption = 0x40;
 // ProgramOptions.EditorOptions bits: text files opened without a code page
 // are read in the DOS code page.
 inline constexpr uint16_t kEditorTextFilesInDos = 0x0100;
 // JournalOptions.Flags bits: the file was read by this edition; a data
 // notification is followed by 50010.
-inline constexpr uint16_t kJournalConfigRead = 0x1000;
-inline constexpr uint16_t kJournalFollowUpNotice = 0x4000;
-// NumberFormatOptions.Flags bit: amounts carry two decimals.
-inline constexpr uint16_t kNumberMoneyDecimals = 0x08;
+inline constexpr uint16_t kJournalConfigRead = kFirstVertLines;
+inline constexpr uint16_t kJournalFollowUpNotice = kFirstPeriodReloads;
 
 // The day number of 1 January of a year.
 DayNumber NewYearDay(int year);
-// The checks of the turnover walk from the first word of the program
-// options: bit 7 balance signs, bit 8 postings between typed and untyped
-// accounts.
-void ApplyTurnoverOptions();
 
 #pragma pack(push, 1)
 struct TConfigHead {
@@ -67,63 +59,9 @@ struct TConfigHead {
   uint16_t TipCount = 0;
   uint8_t ZeroBytes[3] = {};
 };
-
-struct TProgramOptions {
-  uint8_t Kept0[2] = {0, 2};
-  uint8_t WorkPlace = 1;
-  uint8_t Kept3 = 0;
-  uint16_t OptionFlags = 0x0011;
-  uint8_t Kept6[2] = {};
-  uint16_t InterfaceOptions = 1;  // bit 0: Enter moves to the next field, as before the setting existed
-  uint8_t InterfaceFlags = 0;
-  uint8_t InterfaceByte = 0;
-  uint16_t ShellFlags = 0;
-  uint16_t CommonFolderFlags = 0;
-  uint16_t EditorOptions = 0;
-  uint8_t Kept18[13] = {};
-};
-
-// The first word of ProgramOptions (its first two bytes), whose bits the
-// statements, the account windows and the blank editor read.
-uint16_t FirstProgramOptionsWord();
-// Bit 11 of that word: the blank editor asks about repeated output fields.
-inline constexpr uint16_t kOptionAskRepeatedOutputs = 0x0800;
-
-struct TJournalOptions {
-  uint16_t Flags = 0x5000;
-  uint8_t Byte2 = 22;
-  uint8_t Byte3 = 10;
-  uint8_t Byte4 = 0;
-  uint8_t Byte5 = 2;
-  DayNumber PeriodFirst = NewYearDay(2023);  // the reporting period
-  DayNumber PeriodAfter = NewYearDay(2024);  // its first day after
-};
-
-struct TPeriodOptions {
-  uint16_t Word0 = 3;
-  uint8_t Byte2 = 3;
-  uint8_t Byte3 = 5;
-  uint8_t PeriodKind = 0;  // 0 none, 1 reporting, 2 quarter, 3 month, 4 second period
-  DayNumber SecondFirst = NewYearDay(2015);
-  DayNumber SecondAfter = NewYearDay(2016);
-  uint8_t Byte9 = 0;
-  uint8_t Kept10[26] = {};
-};
-
-struct TNumberFormatOptions {
-  uint16_t Flags = 0x001D;
-  uint16_t Word2 = 12;
-  uint16_t Word4 = 10;
-  uint16_t Word6 = 6;
-  uint8_t Kept8[32] = {};
-};
 #pragma pack(pop)
 
 static_assert(sizeof(TConfigHead) == 23);
-static_assert(sizeof(TProgramOptions) == 31);
-static_assert(sizeof(TJournalOptions) == 10);
-static_assert(sizeof(TPeriodOptions) == 36);
-static_assert(sizeof(TNumberFormatOptions) == 40);
 inline constexpr int kStartOptionsSize = 5;
 
 // One entry of the start-up tips' states.

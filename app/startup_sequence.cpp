@@ -201,7 +201,7 @@ bool StartupSequence(TAccountingApp& app) {
   if (!ReadConfigFile(level) || level == 0) DefaultStartOptions();
   ShellSettings.EditionLevel = level;
   ApplyWorkStreamMode();
-  ApplyInterfaceOptions();
+  ApplyTableStyles();
 
   Step("compiler configuration");
   LoadCompilerConfig();
@@ -267,9 +267,6 @@ bool StartupSequence(TAccountingApp& app) {
   };
   ChartHost.WorkingPeriod = ZOFormShellHooks.WorkingPeriod;
   ChartHost.SetWorkingPeriod = SetWorkingPeriod;
-  // The name column choice is the low two bits of the program's first
-  // display settings byte.
-  ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };
   ZOFormShellHooks.DefaultForm = [](int kind) -> TZOForm* {
     return ConfigObjects && kind >= 0 && kind < kZOFormWindowKinds ? &ConfigObjects->Forms[kind] : nullptr;
   };

@@ -13,7 +13,6 @@
 #include "core/res_text.h"
 #include "ui/waiter.h"
 
-TAccountTreeSettings AccountTreeSettings;
 
 namespace {
 
@@ -54,7 +53,7 @@ TAccountTreeView::TAccountTreeView(TWindowBase* parent, const TAccountTreeOption
       Title(options.Title),
       DeepestLevel(uint8_t(levelWord & 0xFF)),
       AllLevels((levelWord & kTreeAllLevels) != 0),
-      SortByName(AccountTreeSettings.SortByName) {
+      SortByName(FirstOption(kFirstSortByName)) {
   CurrentCode.CutAt(kCodeLimit);
   Title.CutAt(127);
 }

@@ -18,12 +18,6 @@
 class TAccountRecord;
 class TCatalogRecord;
 
-// How the program options shape every account tree; the shell fills it.
-struct TAccountTreeSettings {
-  bool SortByName = false;  // below the top, rows sort by name
-};
-extern TAccountTreeSettings AccountTreeSettings;
-
 struct TAccountTreeOptions {
   ShortStr Code;       // at most 50 characters; empty at the top
   bool AtTop = true;

@@ -4,7 +4,7 @@
 
 TAccountWindowShell AccountWindowShell;
 
-uint16_t AccountWindowOptions() { return AccountWindowShell.OptionsWord ? AccountWindowShell.OptionsWord() : 0; }
+uint16_t AccountWindowOptions() { return FirstOptionsWord(); }
 
 bool AccountWindowOption(uint16_t bit) { return (AccountWindowOptions() & bit) != 0; }
 

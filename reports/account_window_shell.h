@@ -1,29 +1,31 @@
 // What the account windows (statements, record windows, funds movement) ask
-// of the shell above them: the program options word, the global posting
-// filter and the legal-reference link (which the journal's views use too).
-// The shell fills these at start-up; unset, the options read 0, the filter
-// is left alone and the link is off.
+// of the shell above them: the global posting filter and the
+// legal-reference link (which the journal's views use too). The shell fills
+// these at start-up; unset, the filter is left alone and the link is off.
+// The program options word they follow is the first options word of the
+// settings (core/option_blocks.h).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "core/option_blocks.h"
 #include "core/short_str.h"
 
-// Bits of the first word of the program options the account windows read.
-inline constexpr uint16_t kOptionNameColumnMask = 0x0003;
-inline constexpr uint16_t kOptionNoQuantities = 0x0004;
-inline constexpr uint16_t kOptionKeepEmptyRows = 0x0010;
-inline constexpr uint16_t kOptionMovementVertLines = 0x0400;  // the funds movement's own
-inline constexpr uint16_t kOptionShowAllAccounts = 0x0020;
-inline constexpr uint16_t kOptionVertLines = 0x1000;  // grid lines of the account windows
-inline constexpr uint16_t kOptionHorzLines = 0x2000;
-inline constexpr uint16_t kOptionPeriodReloads = 0x4000;  // 50053 reloads the statements
-inline constexpr uint16_t kOptionAnalyticChoice = 0x8000;  // and a window's second code filters
+// Bits of the first options word the account windows read.
+inline constexpr uint16_t kOptionNameColumnMask = kFirstNameColumnMask;
+inline constexpr uint16_t kOptionNoQuantities = kFirstNoQuantities;
+inline constexpr uint16_t kOptionSubAccountLevels = kFirstSubAccountLevels;  // down to the deepest level
+inline constexpr uint16_t kOptionKeepEmptyRows = kFirstKeepEmptyRows;
+inline constexpr uint16_t kOptionMovementVertLines = kFirstMovementVertLines;  // the funds movement's own
+inline constexpr uint16_t kOptionShowAllAccounts = kFirstShowAllAccounts;
+inline constexpr uint16_t kOptionVertLines = kFirstVertLines;  // grid lines of the account windows
+inline constexpr uint16_t kOptionHorzLines = kFirstHorzLines;
+inline constexpr uint16_t kOptionPeriodReloads = kFirstPeriodReloads;  // 50053 reloads the statements
+inline constexpr uint16_t kOptionAnalyticChoice = kFirstAnalyticChoice;  // and a window's second code filters
 
 struct TAccountWindowShell {
-  uint16_t (*OptionsWord)() = nullptr;
   // The global filter on the accounts beginning with the code, until
   // RestoreFilter gives the filter its preset back.
   void (*SetTemporaryFilter)(const ShortStr& code) = nullptr;

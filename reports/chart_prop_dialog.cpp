@@ -41,7 +41,7 @@ enum : std::uint16_t {
     kTextTarget = 15241,
     kTextTargetWindow = 15242,
     kTextTargetDefault = 15243,
-    kTextFirstPeriodKind = 14581, // every day .. year starts: step kinds 1..7
+    kTextFirstPeriodKind = 15441, // every day .. year starts: step kinds 1..7
     kTextColumnName = 14400,
     kTextColumnKind = 14694,
     kTextColumnExpression = 14695,

@@ -104,7 +104,7 @@ bool TTransactionEditPage::BuildItems()
     auto* date = new TWordItem(kDateColumn, 0);
     date->Value = std::uint16_t(Transaction ? Transaction->Date : NewTransactionDate());
     Items[kItemDate] = date;
-    if (JournalDisplayOptions & kJournalShowDocument) {
+    if (JournalDisplayOptions() & kJournalShowDocument) {
         auto* document = new TTextItem(kDateColumn, 1, kDocumentLength);
         if (Transaction)
             document->SetText(ShortStr(TransactionGetDocument(*Transaction)));

@@ -96,13 +96,13 @@ int TJournalView::RowCount()
 
 void TJournalView::SetUp()
 {
-    KeepPosition = (JournalDisplayOptions & kJournalKeepPosition) != 0;
-    SumsShown = (JournalDisplayOptions & kJournalSumsColumn) != 0;
-    BothSums = SumsShown && (JournalDisplayOptions & kJournalBothSums) != 0;
-    FrozenShown = JournalFrozenColumnMode == kFrozenColumnAlways ||
-                  (JournalFrozenColumnMode == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
+    KeepPosition = (JournalDisplayOptions() & kJournalKeepPosition) != 0;
+    SumsShown = (JournalDisplayOptions() & kJournalSumsColumn) != 0;
+    BothSums = SumsShown && (JournalDisplayOptions() & kJournalBothSums) != 0;
+    FrozenShown = JournalFrozenColumnMode() == kFrozenColumnAlways ||
+                  (JournalFrozenColumnMode() == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
     Filtered = HozOpTable && HozOpTable->IsSelectionActive();
-    PostingsMode = (JournalDisplayOptions & kJournalPostingsMode) && LoadPostingRows();
+    PostingsMode = (JournalDisplayOptions() & kJournalPostingsMode) && LoadPostingRows();
     if (PostingsMode)
         KeepPosition = false;
     FirstDate = LastDate = kNoDate;

@@ -41,7 +41,7 @@ void TJournalWindow::OnDestroy(TMessage& msg)
 
 int JournalPaneRowsShown()
 {
-    return (JournalDisplayOptions & kJournalShowPostingsPane) ? int(JournalPaneRows) : -1;
+    return (JournalDisplayOptions() & kJournalShowPostingsPane) ? int(JournalPaneRows()) : -1;
 }
 
 TWindowBase* OpenJournalWindow(bool allowDuplicate)

@@ -304,7 +304,7 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
           text = caption.Str();
         } else if (r.Kind == rrTransaction) {
           text = DateText(r.Start);
-          if ((JournalDisplayOptions & kJournalShowDocument) && !r.Document.empty()) text += "\r\n" + r.Document;
+          if ((JournalDisplayOptions() & kJournalShowDocument) && !r.Document.empty()) text += "\r\n" + r.Document;
         }
         value = tcRight;
         break;

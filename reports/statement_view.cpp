@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "accounting/account_codes.h"
 #include "accounting/balance_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
@@ -20,21 +21,22 @@
 #include "ui/dialog_utils.h"
 #include "ui/message_pumps.h"
 
-TStatementSettings StatementSettings;
-
 TStatementSettings StatementSettingsFromOptions(uint16_t optionsWord, bool extended) {
   TStatementSettings settings;
   settings.NameColumn = uint8_t(optionsWord & kOptionNameColumnMask);
   settings.NoQuantities = (optionsWord & kOptionNoQuantities) != 0;
   settings.KeepEmptyRows = (optionsWord & kOptionKeepEmptyRows) != 0;
   settings.ShowAll = (optionsWord & kOptionShowAllAccounts) != 0;
+  settings.AllLevels = (optionsWord & kOptionSubAccountLevels) != 0;
   settings.Extended = extended;
   return settings;
 }
 
 TStatementSettings CurrentStatementSettings() {
-  if (!AccountWindowShell.OptionsWord) return StatementSettings;
-  return StatementSettingsFromOptions(AccountWindowShell.OptionsWord(), StatementSettings.Extended);
+  TStatementSettings settings =
+      StatementSettingsFromOptions(FirstOptionsWord(), (ProgramFlags() & kShellExtendedStatements) != 0);
+  settings.DeepestLevel = OptionBlocks.Journal->DeepestLevel;
+  return settings;
 }
 bool (*StatementWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
 bool (*StatementFilterActive)() = nullptr;
@@ -87,8 +89,16 @@ std::string PriceText(Money sum, double quantity) {
 
 }  // namespace
 
+namespace {
+
+uint16_t LevelWord(const TStatementSettings& settings) {
+  return settings.AllLevels ? uint16_t(kTreeAllLevels | settings.DeepestLevel) : 0;
+}
+
+}  // namespace
+
 TStatementView::TStatementView(TWindowBase* parent, const TStatementOptions& options)
-    : TAccountTreeView(parent, options, 0, tvsTotalRow),
+    : TAccountTreeView(parent, options, LevelWord(CurrentStatementSettings()), tvsTotalRow),
       Balance(options.Kind != 0),
       Options(options),
       Settings(CurrentStatementSettings()) {
@@ -135,7 +145,9 @@ int TStatementView::RowFilter(TAccountRecord& account, TAccountRow& row) {
     if (account.Flags & kAccountQuantities)
       QuantityWidth = std::max(QuantityWidth, TableViewTextWidth(this, FormatQuantity(QuantityOf(values, value))));
   }
-  if (type != 0 || ParentType == 0) AddTurnoverRecords(Totals, values);
+  // Sub-accounts listed below their parents are not counted twice.
+  if ((type != 0 || ParentType == 0) && CodeLevelCount(row.Code.View()) == AccountTreeLevel(this))
+    AddTurnoverRecords(Totals, values);
   Values[row.Code.Str()] = values;
   return rfKeep;
 }

@@ -16,18 +16,19 @@
 inline constexpr uint16_t kKindTurnoverStatement = 82, kKindBalanceStatement = 83;
 inline constexpr int16_t kHelpTurnoverStatement = 601, kHelpBalanceStatement = 602;
 
-// How the program options shape the statements.
+// How the program options shape the statements: the first options word
+// (bits 0-1 the name column, 2 no quantities, 3 sub-accounts down to the
+// deepest level, 4 rows without values kept, 5 off-balance rows shown),
+// its deepest level and the program flags' extended columns.
 struct TStatementSettings {
   uint8_t NameColumn = 1;      // 0 no name column; 2 without stretching
   bool NoQuantities = false;
   bool KeepEmptyRows = false;
   bool ShowAll = false;
   bool Extended = false;       // unit, quantity, price and sum per value
+  bool AllLevels = false;      // sub-accounts listed down to the deepest level
+  uint8_t DeepestLevel = 0;
 };
-// Without the shell's options word (tests), the settings themselves;
-// otherwise only Extended, a program setting of its own.
-extern TStatementSettings StatementSettings;
-// The settings of the options word's bits 0-1, 2, 4 and 5.
 TStatementSettings StatementSettingsFromOptions(uint16_t optionsWord, bool extended);
 // What a statement opened now takes.
 TStatementSettings CurrentStatementSettings();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/option_blocks.h"
+
 enum : uint16_t {
   kNoInPlaceJournal = 0x0001,
   kNoInPlacePostings = 0x0002,
@@ -15,7 +17,8 @@ enum : uint16_t {
   kNoInPlaceFundsMovement = 0x0040,
 };
 
-// The shell fills it from the settings; 0 edits in place everywhere.
-extern uint16_t TableEditingOptions;
+// The word is the interface option word of the program options (the first
+// group of the settings dialog's interface page); 0 edits in place everywhere.
+inline uint16_t& TableEditingOptions() { return OptionBlocks.Program->InterfaceOptions; }
 
-inline bool InPlaceEditingAllowed(uint16_t windowBit) { return (TableEditingOptions & windowBit) == 0; }
+inline bool InPlaceEditingAllowed(uint16_t windowBit) { return (TableEditingOptions() & windowBit) == 0; }

@@ -51,11 +51,11 @@ namespace {
 // numbers reach the office application as plain numbers.
 class GroupingOff {
  public:
-  GroupingOff() : wasOn_(NumberDisplayOptions & NumberDigitGrouping) {
-    NumberDisplayOptions &= ~NumberDigitGrouping;
+  GroupingOff() : wasOn_(NumberDisplayOptions() & NumberDigitGrouping) {
+    NumberDisplayOptions() &= ~NumberDigitGrouping;
   }
   ~GroupingOff() {
-    if (wasOn_) NumberDisplayOptions |= NumberDigitGrouping;
+    if (wasOn_) NumberDisplayOptions() |= NumberDigitGrouping;
   }
   GroupingOff(const GroupingOff&) = delete;
   GroupingOff& operator=(const GroupingOff&) = delete;

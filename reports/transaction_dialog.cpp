@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "accounting/journal_cells.h"
 #include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
@@ -442,12 +443,27 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
 namespace {
 
 // newDate: a new transaction's date other than the working date.
+// From the journal the postings window takes a line for each text line of
+// the postings (a sum with a quantity and a price takes two) and one for a
+// new posting, and at least the settings' fewest lines.
+int JournalPostingLines(const TTransactionRecord* transaction)
+{
+    int lines = 0;
+    if (transaction)
+        for (const auto& posting : transaction->Postings) {
+            const ShortStr text = QuantityPriceTextFromSum("", posting->Sum, posting->Quantity);
+            lines += 1 + int(std::count(text.View().begin(), text.View().end(), '\r'));
+        }
+    return std::max(lines + 1, JournalPostingLinesMinimum());
+}
+
 bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
                           bool readOnly, bool mayAddNext, TTransactionSteps* steps = nullptr,
                           DayNumber newDate = kNoDate)
 {
     const int postingLines =
-        std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
+        journal ? JournalPostingLines(transaction.get())
+                : std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(
         parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom, journal, std::move(transaction), readOnly, mayAddNext,
         postingLines, steps);

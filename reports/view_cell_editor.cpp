@@ -11,8 +11,6 @@
 #include "reports/table_view_modal.h"
 #include "ui/overlay_editors.h"
 
-uint16_t TableEditingOptions = 0;
-
 namespace {
 
 constexpr int kMaxFieldItems = 15;  // items the accessors and controls reach

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/option_blocks.h"
 #include "core/res_text.h"
 #include "core/stored_file_header.h"
 #include "core/stream_oem.h"
@@ -131,8 +132,7 @@ void ZOFormToViewParams(const TZOForm* entry, TRecordWindowOptions& params, DayN
 void ZOFormToShellViewParams(const TZOForm* entry, TRecordWindowOptions& params) {
   DayNumber start = 0, end = 0;
   if (ZOFormShellHooks.WorkingPeriod) ZOFormShellHooks.WorkingPeriod(start, end);
-  uint8_t nameColumn = ZOFormShellHooks.NameColumnOption ? ZOFormShellHooks.NameColumnOption() : 0;
-  ZOFormToViewParams(entry, params, start, end, nameColumn);
+  ZOFormToViewParams(entry, params, start, end, uint8_t(FirstOptionsWord() & kFirstNameColumnMask));
 }
 
 // ---------------------------------------------------------------- list --

@@ -43,7 +43,7 @@ inline constexpr uint16_t kZOFormNoBreakdown = 0x1000;
 
 // Texts of the forms (locale module).
 inline constexpr uint16_t kTextZOFormAccountsWord = 14534;
-inline constexpr uint16_t kTextFirstZOPeriodKind = 14580;
+inline constexpr uint16_t kTextFirstZOPeriodKind = 15440;
 
 class TZOForm {
  public:
@@ -112,11 +112,10 @@ bool StoreZOFormFile(TBaseStream& stream, const TZOFormList& list);
 // adds nothing.
 bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list, int* keptBeforeDamage = nullptr);
 
-// The working period and the name column option the record windows start
-// with; the shell sets them.
+// The working period the record windows start with; the shell sets it.
+// (Their name column option is the first options word's, bits 0-1.)
 struct TZOFormShellHooks {
   void (*WorkingPeriod)(DayNumber& start, DayNumber& end) = nullptr;  // end exclusive
-  uint8_t (*NameColumnOption)() = nullptr;
   // The default form of a record window kind (0 to 4), kept by the shell.
   TZOForm* (*DefaultForm)(int kind) = nullptr;
 };

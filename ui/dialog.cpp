@@ -14,7 +14,6 @@
 #include "ui/application_base.h"
 #include "ui/theme.h"
 
-uint8_t InterfaceOptionFlags = ioEnterMovesFocus;
 DialogHelpServices DialogHelp;
 
 namespace {
@@ -132,7 +131,7 @@ void TDialogBase::EndModal(int result) {
 }
 
 void TDialogBase::Ok(TMessage&) {
-  if (EnterMovesFocus && GetKeyState(VK_SHIFT) >= 0 && (InterfaceOptionFlags & ioEnterMovesFocus) && HWnd) {
+  if (EnterMovesFocus && GetKeyState(VK_SHIFT) >= 0 && (InterfaceOptionFlags() & ioEnterMovesFocus) && HWnd) {
     HWND focus = GetFocus();
     if (focus && IsChild(HWnd, focus) && GetDlgCtrlID(focus) != IDOK) {
       HWND next = GetNextDlgTabItem(HWnd, focus, FALSE);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/option_blocks.h"
 #include "core/item_collection.h"
 #include "core/short_str.h"
 #include "ui/controls.h"
@@ -54,10 +55,11 @@ inline constexpr uint16_t dbDefault = 0x0001;
 inline constexpr uint16_t dbEndsDialog = 0x0002;
 inline constexpr uint16_t dbMultiLine = 0x0004;
 
-// Program-wide interface options (the settings dialog keeps them); bit 0:
+// Program-wide interface options: the interface option byte of the program
+// options (core/option_blocks.h), which the settings dialog keeps; bit 0:
 // Enter moves to the next field of a dialog.
-inline constexpr uint8_t ioEnterMovesFocus = 0x01;
-extern uint8_t InterfaceOptionFlags;
+inline constexpr uint8_t ioEnterMovesFocus = kInterfaceEnterMovesFocus;
+inline uint8_t& InterfaceOptionFlags() { return OptionBlocks.Program->InterfaceByte; }
 
 // The help system, which lives in the application shell; each entry does
 // nothing while it is nil.

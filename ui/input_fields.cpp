@@ -16,7 +16,6 @@
 #include "ui/field_buttons.h"
 #include "ui/field_services.h"
 
-uint8_t NumberFormatFlags = 0x01;
 FieldServices FieldHelpers;
 
 namespace {
@@ -382,7 +381,7 @@ TNumberField* TNumberField::CreateRanged(TDialog* dialog, int column, int line, 
                                          maximum, grouping, false, width);
 }
 
-bool TNumberField::FixedPoint() { return Decimals != kFreeDecimals || (NumberFormatFlags & kFixedPointFlag) != 0; }
+bool TNumberField::FixedPoint() { return Decimals != kFreeDecimals || (NumberFormatFlags() & kFixedPointFlag) != 0; }
 
 NumberFormat TNumberField::Format() const {
   NumberFormat f;

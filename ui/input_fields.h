@@ -18,6 +18,7 @@
 
 #include "core/day_number.h"
 #include "core/day_seconds.h"
+#include "core/option_blocks.h"
 #include "core/short_str.h"
 #include "ui/controls.h"
 #include "ui/number_entry.h"
@@ -156,10 +157,10 @@ class TNumberField : public TInputField {
   bool DeleteNear(bool forward);
 };
 
-// Program-wide number options of the settings: bit 0 groups the digits of
-// money fields, bit 0x20 makes "." in a free-decimals field only jump to
-// the point.
-extern uint8_t NumberFormatFlags;
+// Program-wide number options of the settings (the flags of the number
+// format block, core/option_blocks.h): bit 0 groups the digits of money
+// fields, bit 0x20 makes "." in a free-decimals field only jump to the point.
+inline uint16_t& NumberFormatFlags() { return NumberDisplayFlags(); }
 
 class TDateField : public TInputField {
  public:

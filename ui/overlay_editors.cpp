@@ -641,7 +641,7 @@ TNumberEditRules TNumberOverlayEditor::Rules() {
   rules.Grouping = number && number->Grouping;
   rules.GroupChar = GetDigitGroupChar();
   rules.Money = IsMoney();
-  rules.PointJumps = (NumberFormatFlags & 0x20) != 0;
+  rules.PointJumps = (NumberFormatFlags() & 0x20) != 0;
   return rules;
 }
 

@@ -25,7 +25,7 @@ namespace {
 constexpr long double kMoneyLimit = 999999999999999.99L;
 constexpr long double kBigIntLimit = 99999999999999.0L;
 
-bool MoneyGrouping() { return (NumberFormatFlags & 0x01) != 0; }
+bool MoneyGrouping() { return (NumberFormatFlags() & 0x01) != 0; }
 
 ShortStr ChooserTitle(const std::string& title) {
   ShortStr t = title.empty() ? LoadResString(kTextChooseAccount) : ShortStr(title);

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     if (!OpenDatabaseHandle(db, folder, false))
         Fail("open the database");
     // The sums column shows both sums, as a busy accountant keeps it.
-    JournalDisplayOptions = kJournalShowDocument | kJournalSumsColumn | kJournalBothSums;
+    JournalDisplayOptions() = kJournalShowDocument | kJournalSumsColumn | kJournalBothSums;
     std::vector<TPageKey> tops;
     std::vector<int> topRows;
     std::vector<TAnchorColumn> columns;

@@ -24,7 +24,7 @@ constexpr std::uint16_t kCut = 24320, kCopy = 24321, kPaste = 24322;
 
 bool WindowsVistaOrLater() { return LOBYTE(LOWORD(GetVersion())) >= 6; }
 
-bool BlankZeroOn() { return (NumberDisplayOptions & NumberZeroAsDash) != 0; }
+bool BlankZeroOn() { return (NumberDisplayOptions() & NumberZeroAsDash) != 0; }
 
 }  // namespace
 
@@ -686,7 +686,7 @@ bool TFieldCellEditor::NumberChar(char ch)
         return false;
     }
     const int oldLength = line->Length();
-    const bool pointJumps = (NumberFormatFlags & 0x20) != 0;
+    const bool pointJumps = (NumberFormatFlags() & 0x20) != 0;
     switch (NumberTypedChar(entry, ch, Field->DecPlaces, !InsertMode, pointJumps)) {
     case TEntryResult::Refused: Beep(); return false;
     case TEntryResult::CaretMoved: SetCaretAtIndex(entry.Caret + 1, CaretLine); return true;

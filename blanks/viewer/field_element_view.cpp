@@ -396,7 +396,7 @@ namespace {
 // Digits of the whole part grouped as the number display options ask.
 std::string GroupedNumber(std::string text)
 {
-    if ((NumberDisplayOptions & NumberDigitGrouping) == 0)
+    if ((NumberDisplayOptions() & NumberDigitGrouping) == 0)
         return text;
     const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
     std::size_t end = text.find('.');
@@ -555,7 +555,7 @@ bool TFieldElementView::SetValueText(const ValueBuffer& value, ValueType type)
     if (type == TypeNumber) {
         // Numbers keep all 80 bits here; a too-wide number shows as asterisks.
         const long double x = value.Number();
-        if (x == 0 && (NumberDisplayOptions & NumberZeroAsDash) != 0)
+        if (x == 0 && (NumberDisplayOptions() & NumberZeroAsDash) != 0)
             text = "-";
         else
             text = GroupedNumber(NumberCellText(x, DecPlaces));

@@ -13,6 +13,7 @@
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewer_code_site.h"
+#include "core/option_blocks.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "ui/application_base.h"
@@ -448,6 +449,9 @@ std::vector<TStatusPane> TViewFrame::StatusPanes()
             std::string comment = CommentText(field->Comment.Text());
             if (!comment.empty())
                 comment = "   " + comment;
+            // The program option that shows element details.
+            if (FirstOption(kFirstFieldDetails))
+                comment += "   " + field->TypeName().Str() + "  " + (field->Ident ? field->Ident->Name : "") + "   ";
             panes.push_back({comment, 50});
             const bool insert = field->EditorStop && field->CellEditor && field->CellEditor->InsertMode;
             panes.push_back({insert ? "  " : Text(kTextOverwrite), 6});

@@ -52,7 +52,7 @@ void WINAPI WriteOutput(const char* text)
 // The output channel only while scripts show their output in the pane.
 EnvOutputProc OutputChannel()
 {
-    return (ScriptHost.GeneralOptions & GeneralOutputToPane) != 0 && ScriptHost.OutputPaneWrite != nullptr
+    return (GeneralOptions() & GeneralOutputToPane) != 0 && ScriptHost.OutputPaneWrite != nullptr
                ? WriteOutput
                : nullptr;
 }

@@ -98,7 +98,7 @@ void NoteSoftFailure(TScriptContext* run, TXmlApi& api)
     if (text.Empty())
         return;
     SetLastError(run, text.View());
-    if ((ScriptHost.GeneralOptions & GeneralOutputToPane) != 0 && ScriptHost.OutputPaneWrite != nullptr)
+    if ((GeneralOptions() & GeneralOutputToPane) != 0 && ScriptHost.OutputPaneWrite != nullptr)
         ScriptHost.OutputPaneWrite(text.Str().c_str());
     if (ErrorLogEnabled())
         WriteErrorLog(text.View());

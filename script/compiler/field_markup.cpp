@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounting/money.h"
+#include "core/option_blocks.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/compiler/constants.h"
@@ -555,7 +556,8 @@ bool TMarkupScan::ScanLine(std::string& line, std::int32_t lineNo, std::string& 
 
         const TMarkerKind kind = KindOf(marker, option);
         bool duplicate = false;
-        if (document_.UniqueFieldNames)
+        // The program option refuses a second field of one name.
+        if (FirstOption(kFirstUniqueFieldNames))
             for (TFormFieldDescriptor* field : document_.Fields)
                 if (UpperCased(std::string(HeapStrView(field->Name))) == UpperCased(name))
                     duplicate = true;

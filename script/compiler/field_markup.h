@@ -91,8 +91,6 @@ public:
     std::vector<TFormFieldDescriptor*> Fields;
     std::vector<TMarkupLabel> Labels;
     std::uint32_t Flags = 0;
-    // The program option that refuses a second field of one name.
-    bool UniqueFieldNames = false;
 
     void ClearFields();
 

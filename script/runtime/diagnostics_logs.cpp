@@ -121,8 +121,8 @@ void LogTimeStamp(ShortStr& out)
     out.Append(time);
 }
 
-bool TracingEnabled() { return (ScriptHost.ProgramFlags & ProgramFlagTrace) != 0 || DebugLogActive(); }
-bool SqlTraceEnabled() { return (ScriptHost.ProgramFlags & ProgramFlagSqlTrace) != 0 || DebugLogActive(); }
+bool TracingEnabled() { return (ProgramFlags() & ProgramFlagTrace) != 0 || DebugLogActive(); }
+bool SqlTraceEnabled() { return (ProgramFlags() & ProgramFlagSqlTrace) != 0 || DebugLogActive(); }
 
 bool TraceInputParams() { return TracingEnabled() && Settings() && Settings()->InputParams; }
 bool TraceRetVal() { return TracingEnabled() && Settings() && Settings()->RetVal; }
@@ -359,7 +359,7 @@ void ScriptOutputText(TScriptContext*, const char* text, std::uint32_t flags, co
             ScriptHost.OutputPaneWrite(body.c_str());
         return;
     }
-    const std::uint8_t secondByte = std::uint8_t(ScriptHost.GeneralOptions >> 8);
+    const std::uint8_t secondByte = std::uint8_t(GeneralOptions() >> 8);
     if (((secondByte & 0x40) || DebugLogActive()) && !findLog.Empty())
         WriteLog(ExpandedName(findLog), unmarked);
     if ((secondByte & 0x10) && ScriptHost.OutputPaneWrite != nullptr)
@@ -368,7 +368,7 @@ void ScriptOutputText(TScriptContext*, const char* text, std::uint32_t flags, co
 
 void ScriptErrorToPane(TScriptContext*, const ShortStr& text)
 {
-    if ((ScriptHost.GeneralOptions & GeneralOutputToPane) && ScriptHost.OutputPaneWrite != nullptr)
+    if ((GeneralOptions() & GeneralOutputToPane) && ScriptHost.OutputPaneWrite != nullptr)
         ScriptHost.OutputPaneWrite(text.Str().c_str());
 }
 

@@ -978,7 +978,7 @@ bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, V
         if (base == 0) {
             ShortStr shown;
             FloatToTextEx(10, 3, 3, static_cast<double>(base), 0,
-                          (NumberDisplayOptions & NumberDigitGrouping) != 0, shown);
+                          (NumberDisplayOptions() & NumberDigitGrouping) != 0, shown);
             ShortStr text = LoadResString(TextPowerOfZero);
             text.Append(" (");
             text.Append(shown.View());

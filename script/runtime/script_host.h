@@ -10,27 +10,28 @@
 
 #include <cstdint>
 
+#include "core/option_blocks.h"
 #include "core/root_object.h"
 #include "core/short_str.h"
 
 class TScriptContext;
 
-// Bits of the general options word (settings dialog).
-enum : std::uint16_t {
-    GeneralShowErrorSource = 1u << 2,
-    GeneralOutputToPane = 1u << 12,
-    GeneralOutputToFindLog = 1u << 14,
-    GeneralKeepMessages = 1u << 15,
-};
-// Bits of the program flags word.
-enum : std::uint16_t {
-    ProgramFlagTrace = 1u << 3,
-    ProgramFlagSqlTrace = 1u << 4,
-};
+// The settings words scripts follow are the general options word and the
+// program flags word of the settings (GeneralOptions() and ProgramFlags(),
+// core/option_blocks.h): the settings dialog's boxes and the scripts' system
+// values set the same bits.
+inline constexpr std::uint16_t GeneralShowErrorSource = kGeneralShowErrorSource;
+inline constexpr std::uint16_t GeneralOutputToPane = kGeneralOutputToPane;
+inline constexpr std::uint16_t GeneralOutputToFindLog = kGeneralOutputToFindLog;
+inline constexpr std::uint16_t GeneralKeepMessages = kGeneralKeepMessages;
+inline constexpr std::uint16_t ProgramFlagTrace = kShellTrace;
+inline constexpr std::uint16_t ProgramFlagSqlTrace = kShellSqlTrace;
 
 struct TScriptHost {
-    std::uint16_t GeneralOptions = 0;
-    std::uint16_t ProgramFlags = 0;
+    // The working date was fixed by a script's system value (a run-time
+    // flag of its own: the general options word's bit of that value holds
+    // the settings' closed period).
+    bool WorkingDateFixed = false;
 
     // Folders and names; nullptr gives the empty text.
     void (*DatabasePath)(ShortStr& out) = nullptr;

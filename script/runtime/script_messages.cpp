@@ -216,7 +216,7 @@ void ClearModuleMessages(TScriptContext* module)
     ModuleNameOrDefault(module, list.TitleSuffix);
     list.RunMode = RunModeNone;
     list.LogKind = LogKindNone;
-    if ((ScriptHost.GeneralOptions & GeneralKeepMessages) == 0)
+    if ((GeneralOptions() & GeneralKeepMessages) == 0)
         ClearScriptMessages();
     else
         list.FirstNew = static_cast<std::int32_t>(list.Messages.size());
@@ -232,7 +232,7 @@ bool ShowRunErrors(TScriptContext* module)
     const bool windowShown = MessageWindowAvailable();
     if (windowShown && MessageWindowHooks.Find != nullptr && !MessageWindowHooks.Find())
         return false;
-    if ((ScriptHost.GeneralOptions & GeneralShowErrorSource) && (module == nullptr || module->MayShowErrorSource()) &&
+    if ((GeneralOptions() & GeneralShowErrorSource) && (module == nullptr || module->MayShowErrorSource()) &&
         MessageWindowHooks.ShowSource != nullptr && list.FirstNew < std::int32_t(list.Messages.size()))
         MessageWindowHooks.ShowSource(*list.Messages[size_t(list.FirstNew)]);
     if (windowShown && MessageWindowHooks.Open(true)) {

@@ -51,20 +51,20 @@ struct TSwitch {
 };
 
 const TSwitch Switches[] = {
-    {SysOutputPane, [] { return (ScriptHost.GeneralOptions & GeneralOutputToPane) != 0; },
-     [](bool on) { SetBit<std::uint16_t>(ScriptHost.GeneralOptions, GeneralOutputToPane, on); }},
-    {SysOutputLog, [] { return (ScriptHost.GeneralOptions & GeneralOutputToFindLog) != 0; },
-     [](bool on) { SetBit<std::uint16_t>(ScriptHost.GeneralOptions, GeneralOutputToFindLog, on); }},
-    {SysTrace, [] { return (ScriptHost.ProgramFlags & ProgramFlagTrace) != 0; },
-     [](bool on) { SetBit<std::uint16_t>(ScriptHost.ProgramFlags, ProgramFlagTrace, on); }},
-    {SysSqlTrace, [] { return (ScriptHost.ProgramFlags & ProgramFlagSqlTrace) != 0; },
-     [](bool on) { SetBit<std::uint16_t>(ScriptHost.ProgramFlags, ProgramFlagSqlTrace, on); }},
+    {SysOutputPane, [] { return (GeneralOptions() & GeneralOutputToPane) != 0; },
+     [](bool on) { SetBit<std::uint16_t>(GeneralOptions(), GeneralOutputToPane, on); }},
+    {SysOutputLog, [] { return (GeneralOptions() & GeneralOutputToFindLog) != 0; },
+     [](bool on) { SetBit<std::uint16_t>(GeneralOptions(), GeneralOutputToFindLog, on); }},
+    {SysTrace, [] { return (ProgramFlags() & ProgramFlagTrace) != 0; },
+     [](bool on) { SetBit<std::uint16_t>(ProgramFlags(), ProgramFlagTrace, on); }},
+    {SysSqlTrace, [] { return (ProgramFlags() & ProgramFlagSqlTrace) != 0; },
+     [](bool on) { SetBit<std::uint16_t>(ProgramFlags(), ProgramFlagSqlTrace, on); }},
     {SysDigitSuffixArrays, [] { return (CompilerConfig.Settings.CodeOptions & CodeDigitSuffixArrays) != 0; },
      [](bool on) { SetBit<std::uint16_t>(CompilerConfig.Settings.CodeOptions, CodeDigitSuffixArrays, on); }},
     {SysGlobalFormVariables, [] { return (CompilerConfig.Settings.CodeOptions & CodeGlobalFormVariables) != 0; },
      [](bool on) { SetBit<std::uint16_t>(CompilerConfig.Settings.CodeOptions, CodeGlobalFormVariables, on); }},
-    {SysNumberOption, [] { return (NumberDisplayOptions & 2u) != 0; },
-     [](bool on) { SetBit<std::uint32_t>(NumberDisplayOptions, 2u, on); }},
+    {SysNumberOption, [] { return (NumberDisplayOptions() & kNumberValueGrouping) != 0; },
+     [](bool on) { SetBit<std::uint16_t>(NumberDisplayOptions(), kNumberValueGrouping, on); }},
 };
 
 // List names are compared unchanged.
@@ -92,7 +92,7 @@ bool SetWorkingDate(const ShortStr& value)
         return false;
     const std::string text = Trimmed(value.View());
     if (text.empty()) {
-        ScriptHost.GeneralOptions &= std::uint16_t(~GeneralFixedWorkingDate);
+        ScriptHost.WorkingDateFixed = false;
         return true;
     }
     ShortStr picture;
@@ -101,12 +101,12 @@ bool SetWorkingDate(const ShortStr& value)
     if (!ParseDateByPicture(picture, ShortStr(text), day, month, year))
         return false;
     if (day == 0 && month == 0 && year == 0) {
-        ScriptHost.GeneralOptions &= std::uint16_t(~GeneralFixedWorkingDate);
+        ScriptHost.WorkingDateFixed = false;
         return true;
     }
     if (!IsValidDate(day, month, year))
         return false;
-    ScriptHost.GeneralOptions |= GeneralFixedWorkingDate;
+    ScriptHost.WorkingDateFixed = true;
     SystemValueServices.StoreWorkingDate(EncodeDayNumber(day, month, year));
     return true;
 }

@@ -47,8 +47,6 @@ constexpr std::uint16_t SysWorkingDate = 17447;
 constexpr std::uint16_t SysCaptionSuffix = 17512;
 // The right a user needs to set the working date from a script.
 constexpr std::int32_t UserMaySetWorkingDate = 1 << 4;
-// Bit of the general options: the working date is fixed.
-constexpr std::uint16_t GeneralFixedWorkingDate = 1u << 13;
 // List names: requisite and definition names, comments and values, and the
 // program's command-line arguments.
 constexpr std::uint16_t SysRequisiteNames = 17440;

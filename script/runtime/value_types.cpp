@@ -113,7 +113,7 @@ void FormatValueText(const ValueBuffer& value, ValueType type, int width, ShortS
     switch (type) {
     case TypeNumber: {
         const long double x = value.Number();
-        if ((NumberDisplayOptions & NumberZeroAsDash) && x == 0) {
+        if ((NumberDisplayOptions() & NumberZeroAsDash) && x == 0) {
             out = width == 255 ? ShortStr("-") : CenterBlank(ShortStr("-"), width);
             return;
         }

@@ -60,7 +60,7 @@ class JournalCommands : public journal_test::JournalTest {
   void TearDown() override {
     DisposeObject(host);
     ReportExtActions = TReportExtActions{};
-    JournalFrozenColumnMode = kFrozenColumnAuto;
+    JournalFrozenColumnMode() = kFrozenColumnAuto;
     HozOpTable = nullptr;
     PlScetTable = nullptr;
     JournalTest::TearDown();
@@ -169,10 +169,10 @@ TEST_F(JournalCommands, ReplaceInPostingsModeMovesTheRowsPostingToAnotherAccount
   PlScetTable = &chart;
   ASSERT_EQ(journal->AppendRecord(Make(day, {{"50/1", "51", 100}, {"51", "50/1", 7}, {"77", "51", 1}}, "t").get()),
             kInsertOk);
-  const std::uint16_t saved = JournalDisplayOptions;
-  JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+  const std::uint16_t saved = JournalDisplayOptions();
+  JournalDisplayOptions() = std::uint16_t(JournalDisplayOptions() | kJournalPostingsMode);
   TJournalView* view = Open();
-  JournalDisplayOptions = saved;
+  JournalDisplayOptions() = saved;
   ASSERT_TRUE(view->PostingsMode);
   ASSERT_EQ(view->RowCount(), 3);
   auto stored = [&] {
@@ -235,7 +235,7 @@ TEST_F(JournalCommands, TheFrozenColumnFollowsItsMode) {
   } cases[] = {{kFrozenColumnAuto, false, false}, {kFrozenColumnAuto, true, true},
                {kFrozenColumnNever, true, false}, {kFrozenColumnAlways, false, true}};
   for (const auto& c : cases) {
-    JournalFrozenColumnMode = c.mode;
+    JournalFrozenColumnMode() = c.mode;
     journal->SetHasFrozen(c.frozenInJournal);
     EXPECT_EQ(columns(), plain + (c.shown ? 1 : 0)) << int(c.mode) << c.frozenInJournal;
   }
@@ -298,10 +298,10 @@ TEST_F(JournalCommands, PostingsModeSumsAndNamesItsAccounts) {
   }
   PlScetTable = &chart;
   ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "50", 7}}, "t").get()), kInsertOk);
-  const std::uint16_t saved = JournalDisplayOptions;
-  JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+  const std::uint16_t saved = JournalDisplayOptions();
+  JournalDisplayOptions() = std::uint16_t(JournalDisplayOptions() | kJournalPostingsMode);
   TJournalView* view = Open();
-  JournalDisplayOptions = saved;
+  JournalDisplayOptions() = saved;
   ASSERT_TRUE(view->PostingsMode);
   EXPECT_TRUE(view->HintsEnabled());
   EXPECT_EQ(view->ColumnKind(5), 1);
@@ -347,9 +347,9 @@ TEST_F(JournalCommands, FindAndReplaceHintsFollowTheFindColumn) {
                {false, 2, cmReplace, 14802}, {false, 3, cmReplace, 0},     {true, 2, cmFind, 14800},
                {true, 3, cmFind, 14799},     {true, 5, cmFind, 14799},    {true, 1, cmReplace, 14801},
                {true, 3, cmReplace, 14803},  {true, 4, cmReplace, 14804}, {true, 5, cmReplace, 0}};
-  const std::uint16_t saved = JournalDisplayOptions;
+  const std::uint16_t saved = JournalDisplayOptions();
   for (const auto& c : cases) {
-    JournalDisplayOptions = std::uint16_t(c.postings ? saved | kJournalPostingsMode : saved & ~kJournalPostingsMode);
+    JournalDisplayOptions() = std::uint16_t(c.postings ? saved | kJournalPostingsMode : saved & ~kJournalPostingsMode);
     TJournalView* view = Open();
     ASSERT_EQ(view->PostingsMode, c.postings);
     view->FindColumn = c.column;
@@ -357,7 +357,7 @@ TEST_F(JournalCommands, FindAndReplaceHintsFollowTheFindColumn) {
         << c.postings << " " << c.column << " " << c.command;
     DestroyWindow(window->HWnd);
   }
-  JournalDisplayOptions = saved;
+  JournalDisplayOptions() = saved;
 
   TJournalView* view = Open(3);
   ASSERT_NE(view->Postings, nullptr);
@@ -374,10 +374,10 @@ TEST_F(JournalCommands, TheLegalReferenceLooksUpTheViewsText) {
     g_lookedUp.push_back(window);
     return false;
   };
-  const std::uint16_t saved = JournalDisplayOptions;
+  const std::uint16_t saved = JournalDisplayOptions();
   for (bool postings : {false, true}) {
     g_lookedUp.clear();
-    JournalDisplayOptions = std::uint16_t(postings ? saved | kJournalPostingsMode : saved);
+    JournalDisplayOptions() = std::uint16_t(postings ? saved | kJournalPostingsMode : saved);
     TJournalView* view = Open(3);
     ASSERT_NE(view->Postings, nullptr) << postings;
     std::vector<HWND> asked;
@@ -389,6 +389,6 @@ TEST_F(JournalCommands, TheLegalReferenceLooksUpTheViewsText) {
     EXPECT_EQ(g_lookedUp, asked) << postings;
     DestroyWindow(window->HWnd);
   }
-  JournalDisplayOptions = saved;
+  JournalDisplayOptions() = saved;
   AccountWindowShell = TAccountWindowShell{};
 }

@@ -135,11 +135,11 @@ TEST_F(JournalWindowTest, RowsStatusAndTheMark)
     EXPECT_FALSE(view->CommandEnabled(cmSortAscending));
 
     // With the sums column both sums show, in exact hundredths.
-    const std::uint16_t saved = JournalDisplayOptions;
-    JournalDisplayOptions = kJournalSumsColumn | kJournalBothSums;
+    const std::uint16_t saved = JournalDisplayOptions();
+    JournalDisplayOptions() = kJournalSumsColumn | kJournalBothSums;
     TableViewReload(view);
     EXPECT_EQ(Cell(view, 3, 0), FormatMoney(1234).Str() + "\r/ " + FormatMoney(1234).Str());
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
     EXPECT_TRUE(db_test::Boxes.empty());
 }
 
@@ -245,8 +245,8 @@ TEST_F(JournalWindowTest, InPlaceEnterStoresEscDropsTabCircles)
 {
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "old text").get()), kInsertOk);
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "other").get()), kInsertOk);
-    const std::uint16_t saved = JournalDisplayOptions;
-    JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+    const std::uint16_t saved = JournalDisplayOptions();
+    JournalDisplayOptions() = kJournalShowPostingsPane | kJournalShowDocument;
     TJournalView* view = Open();
     TViewCellEditor* editor = view->CellEditor;
     ASSERT_TRUE(editor);
@@ -278,7 +278,7 @@ TEST_F(JournalWindowTest, InPlaceEnterStoresEscDropsTabCircles)
     Press(editor, VK_RETURN, true, true);
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"new text", "other"}));
     EXPECT_EQ(view->CurRow, 0);
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
     EXPECT_TRUE(db_test::Boxes.empty());
 }
 
@@ -784,13 +784,13 @@ TEST_F(JournalWindowTest, TheInPlaceSwitchesSendRowsToTheirDialogs)
     TJournalView* view = Open();
     auto* pane = static_cast<TPostingsView*>(window->LowerView);
     ASSERT_TRUE(pane);
-    const std::uint16_t saved = TableEditingOptions;
+    const std::uint16_t saved = TableEditingOptions();
     struct Case {
         std::uint16_t options;
         bool journalInPlace, postingsInPlace;
     } cases[] = {{kNoInPlaceJournal, false, true}, {kNoInPlacePostings, true, false}, {0, true, true}};
     for (const Case& c : cases) {
-        TableEditingOptions = c.options;
+        TableEditingOptions() = c.options;
         for (TTableView* grid : {static_cast<TTableView*>(view), static_cast<TTableView*>(pane)}) {
             const bool inPlace = grid == view ? c.journalInPlace : c.postingsInPlace;
             TableViewGoTo(view, 0, 0);
@@ -804,7 +804,7 @@ TEST_F(JournalWindowTest, TheInPlaceSwitchesSendRowsToTheirDialogs)
             grid->CellEditor->End();
         }
     }
-    TableEditingOptions = saved;
+    TableEditingOptions() = saved;
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), (std::vector<std::string>{"a"}));
 }
 
@@ -813,8 +813,8 @@ TEST_F(JournalWindowTest, TheInPlaceSwitchesSendRowsToTheirDialogs)
 TEST_F(JournalWindowTest, AClickOnACellWithoutAnEditorOpensTheDialog)
 {
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
-    const std::uint16_t saved = JournalDisplayOptions;
-    JournalDisplayOptions = kJournalSumsColumn;
+    const std::uint16_t saved = JournalDisplayOptions();
+    JournalDisplayOptions() = kJournalSumsColumn;
     TJournalView* view = Open();
     TableViewGoTo(view, 3, 0);
     view->OpeningByClick = true;
@@ -835,7 +835,7 @@ TEST_F(JournalWindowTest, AClickOnACellWithoutAnEditorOpensTheDialog)
         view->CellEditor->End();
     }
     view->OpeningByClick = false;
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), (std::vector<std::string>{"a"}));
 }
 
@@ -943,8 +943,8 @@ TEST_F(JournalWindowTest, PostingsCopiedInThePanePasteBeforeTheCurrentRow)
 
 TEST_F(JournalWindowTest, AfterAFilterChangeTheTransactionThatWasCurrentIsFoundAgain)
 {
-    const std::uint16_t saved = JournalDisplayOptions;
-    JournalDisplayOptions = kJournalKeepPosition;
+    const std::uint16_t saved = JournalDisplayOptions();
+    JournalDisplayOptions() = kJournalKeepPosition;
     for (const char* text : {"a", "b", "c"})
         ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
     TJournalView* view = Open();
@@ -955,15 +955,15 @@ TEST_F(JournalWindowTest, AfterAFilterChangeTheTransactionThatWasCurrentIsFoundA
     TableViewReload(view);
     EXPECT_EQ(view->CurRow, 2);
     EXPECT_EQ(Cell(view, 2, view->CurRow), "b");
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
 }
 
 TEST_F(JournalWindowTest, TheCurrentRowIsInSightAtOpeningAndAfterAMoveOverTallRows)
 {
     // Rows of three lines (document under the date, a comment of three
     // lines), more than the window shows above the postings pane.
-    const std::uint16_t saved = JournalDisplayOptions;
-    JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+    const std::uint16_t saved = JournalDisplayOptions();
+    JournalDisplayOptions() = kJournalShowPostingsPane | kJournalShowDocument;
     std::int32_t last = -1;
     for (int i = 0; i < 40; ++i) {
         auto t = Make(day, {{"50", "51", 100}}, "one\r\ntwo\r\nthree");
@@ -985,5 +985,5 @@ TEST_F(JournalWindowTest, TheCurrentRowIsInSightAtOpeningAndAfterAMoveOverTallRo
     view->GoToTransaction(last);
     EXPECT_EQ(view->CurRow, 39);
     EXPECT_TRUE(inSight()) << view->TopRow << ".." << view->LastRow;
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
 }

@@ -5,6 +5,7 @@
 
 #include "accounting/money.h"
 #include "core/number_text.h"
+#include "core/option_blocks.h"
 #include "core/text_ops.h"
 
 TEST(Money, RoundsInBaseTwoWithHalvesToEven)
@@ -85,7 +86,7 @@ TEST(Money, IntegersAndComparisons)
 // Display of amounts: exact from the count of hundredths, by the settings.
 TEST(ChartMoneyDisplay, AmountsFollowTheSettings)
 {
-    const TNumberSettings saved = NumberSettings;
+    const TNumberFormatOptions saved = *OptionBlocks.NumberFormat;
     const std::string g(1, GetDigitGroupChar());
     EXPECT_EQ(MoneyFieldWidth(), 16);
     EXPECT_EQ(MoneyDisplayWidth(12, 0), 15);
@@ -93,7 +94,7 @@ TEST(ChartMoneyDisplay, AmountsFollowTheSettings)
     EXPECT_EQ(MoneyDecimalsIfFit(4), 2);
     EXPECT_EQ(FormatMoney(0).Str(), "-");
     EXPECT_EQ(FormatMoneyWidth(5, 0).Str(), CenterBlank(ShortStr("-"), 5).Str());
-    struct Case { std::uint8_t flags; int width; Money m; std::string text; };
+    struct Case { std::uint16_t flags; int width; Money m; std::string text; };
     const Case cases[] = {
         {0x1D, 255, 123456, "1" + g + "234.56"},
         {0x1D, 12, -5, "       -0.05"},
@@ -108,10 +109,10 @@ TEST(ChartMoneyDisplay, AmountsFollowTheSettings)
         {0x18, 255, INT64_MIN, "-92233720368547758.08"},
     };
     for (const Case& c : cases) {
-        NumberSettings.Flags = c.flags;
+        OptionBlocks.NumberFormat->Flags = c.flags;
         EXPECT_EQ(FormatMoneyWidth(c.width, c.m).Str(), c.text) << int(c.flags) << " " << c.m;
     }
-    NumberSettings = saved;
+    *OptionBlocks.NumberFormat = saved;
     EXPECT_EQ(FormatMoneyWidth(255, 100).Str(), "1.00");
     EXPECT_EQ(QuantityPriceText("kg", 12.5, 2).Str(), "2 kg\r12.5");
     EXPECT_EQ(QuantityPriceText("kgs", 0, 0).Str(), "-");

@@ -130,18 +130,18 @@ TEST_F(PostingPairPrices, TheCreditAccountWinsAndAFixedPriceStays)
 
 TEST(JournalCells, TextsFollowTheDisplayOptions)
 {
-    const std::uint16_t saved = JournalDisplayOptions;
+    const std::uint16_t saved = JournalDisplayOptions();
     const DayNumber day = EncodeDayNumber(5, 3, 2024);
     ShortStr date;
     DayNumberToDateText(day, date);
-    JournalDisplayOptions = kJournalShowDocument;
+    JournalDisplayOptions() = kJournalShowDocument;
     EXPECT_EQ(DateCellText(day, "Д-7").Str(), date.Str() + "\rД-7");
     EXPECT_EQ(DateCellText(day, "").Str(), date.Str());
     EXPECT_EQ(NumberCellText(12, 3).Str(), "12");
-    JournalDisplayOptions = kJournalShowWorkPlace;
+    JournalDisplayOptions() = kJournalShowWorkPlace;
     EXPECT_EQ(DateCellText(day, "Д-7").Str(), date.Str());
     EXPECT_EQ(NumberCellText(12, 3).Str(), "12\r" + LoadResString(14221).Str() + "3");
-    JournalDisplayOptions = saved;
+    JournalDisplayOptions() = saved;
 
     EXPECT_EQ(OnDateText(day).Str(), LoadResString(14476).Str() + " " + date.Str());
     EXPECT_EQ(FormatPeriodText(day, day + 1).Str().substr(0, LoadResString(14487).Length() + 1),

@@ -271,7 +271,7 @@ class RecordWindowCommands : public RecordWindows {
  protected:
   void SetUp() override {
     RecordWindows::SetUp();
-    savedDisplay = JournalDisplayOptions;
+    savedDisplay = JournalDisplayOptions();
     Opened.clear();
     AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
                                                  DayNumber first, DayNumber last, uint8_t, uint8_t) -> TWindowBase* {
@@ -287,7 +287,7 @@ class RecordWindowCommands : public RecordWindows {
     if (frame) DisposeObject(frame);
     AccountingWindowHooks.OpenFundsMovement = nullptr;
     AccountWindowShell = TAccountWindowShell{};
-    JournalDisplayOptions = savedDisplay;
+    JournalDisplayOptions() = savedDisplay;
     RecordWindows::TearDown();
   }
   TRecordWindowView* OpenView(const char* accounts, uint16_t flags, uint8_t step, const char* second = "",
@@ -318,14 +318,14 @@ class RecordWindowCommands : public RecordWindows {
 
 // The grid lines follow the program options, as in the statements.
 TEST_F(RecordWindowCommands, GridLinesFollowTheOptions) {
-  static uint16_t options = 0;
-  AccountWindowShell.OptionsWord = [] { return options; };
+  const uint16_t saved = FirstOptionsWord();
   for (auto [word, lines] : {std::pair<uint16_t, uint16_t>{0, 0}, {0x3000, tvsVertLines | tvsHorzLines}}) {
-    options = word;
+    FirstOptionsWord() = word;
     TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 5);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->StyleWord & (tvsVertLines | tvsHorzLines), lines) << word;
   }
+  FirstOptionsWord() = saved;
 }
 
 // Enter opens the funds movement of the current cell: the row's account
@@ -388,7 +388,7 @@ TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
   AccountWindowShell.LegalRefPresent = [](const ShortStr& caption) { return caption.Str().find("51") != std::string::npos; };
   AccountWindowShell.LegalRefOpen = [](const ShortStr& caption) { asked.push_back(caption.Str()); };
   for (uint16_t display : {uint16_t(0), uint16_t(kJournalShowDocument)}) {
-    JournalDisplayOptions = display;
+    JournalDisplayOptions() = display;
     TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 0, "", true);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->Model.TransactionsMode);

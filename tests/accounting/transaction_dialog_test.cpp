@@ -528,8 +528,8 @@ TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransact
 {
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 700}, {"51", "50", 200}}, "pair").get()), kInsertOk);
     ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"50", "99", 500}}, "single").get()), kInsertOk);
-    const std::uint16_t savedOptions = JournalDisplayOptions;
-    JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+    const std::uint16_t savedOptions = JournalDisplayOptions();
+    JournalDisplayOptions() = std::uint16_t(JournalDisplayOptions() | kJournalPostingsMode);
     TJournalView* view = Open();
     ASSERT_TRUE(view->PostingsMode);
     ASSERT_EQ(view->RowCount(), 3);
@@ -585,7 +585,7 @@ TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransact
     EXPECT_EQ(answer.Title, LoadResString(14250).Str());
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE"), (std::vector<std::string>{"pair edited", "single"}));
     EXPECT_EQ(view->RowCount(), 3);
-    JournalDisplayOptions = savedOptions;
+    JournalDisplayOptions() = savedOptions;
 }
 
 namespace {

@@ -355,7 +355,8 @@ TEST_F(Turnovers, ANoticeDuringTheWalkLeavesItsResultUnconfirmed) {
 
 TEST_F(Turnovers, SignNoticesOncePerAccount) {
   Fixture();
-  TurnoverSettings.CheckBalanceSigns = true;
+  const uint16_t saved = FirstOptionsWord();
+  FirstOptionsWord() |= kFirstCheckBalanceSigns;
   // The walk shows its notices at its end, in the notices dialog.
   std::string text;
   int shown = 0;
@@ -379,6 +380,7 @@ TEST_F(Turnovers, SignNoticesOncePerAccount) {
   size_t count = 0;
   for (size_t at = first; at != std::string::npos; at = text.find(sign, at + 1)) ++count;
   EXPECT_EQ(count, 2u);
+  FirstOptionsWord() = saved;
 }
 
 TEST_F(Turnovers, BalanceCacheCases) {

@@ -147,8 +147,8 @@ std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closed
   period.Kept10[25] = 0x5A;
   TNumberFormatOptions numbers;
   numbers.Flags = 0x0015;
-  numbers.Word2 = 15;
-  numbers.Word6 = 3;
+  numbers.AmountDigits = 15;
+  numbers.QuantityDecimals = 3;
   numbers.Kept8[0] = 9;
   const uint8_t start[5] = {1, 2, 3, 0x26, 'D'};
   Bytes b;
@@ -294,12 +294,8 @@ class ConfigFile : public ::testing::Test {
     DeleteFileA(copy.c_str());
     ShellSettings = TShellSettings{};
     Folders = TFolderSettings{};
-    NumberSettings = savedNumbers;
-    NumberFormatFlags = savedNumberFlags;
   }
   MessageBoxFunction saved = nullptr;
-  const TNumberSettings savedNumbers = NumberSettings;
-  const uint8_t savedNumberFlags = NumberFormatFlags;
   std::string path, copy;
 };
 
@@ -353,10 +349,9 @@ TEST_F(ConfigFile, CurrentLayoutValuesLandWhereTheyBelong) {
   EXPECT_EQ(s.PeriodOptions.PeriodKind, 3);
   EXPECT_EQ(s.ClosedPeriodDate, NewYearDay(2019));
   // The number format reaches the amount texts and the number fields.
-  EXPECT_EQ(NumberSettings.Flags, 0x15);
-  EXPECT_EQ(NumberSettings.AmountDigits, 15);
-  EXPECT_EQ(NumberSettings.QuantityDecimals, 3);
-  EXPECT_EQ(NumberFormatFlags, 0x15);
+  EXPECT_EQ(MoneyFieldWidth(), MoneyDisplayWidth(15, 0));
+  EXPECT_EQ(FormatQuantity(1.23456).Str(), "1.235");
+  EXPECT_EQ(NumberFormatFlags(), 0x15);
   EXPECT_EQ(s.ExchangePassword, "PW12345678");
   EXPECT_EQ(Folders.TypicalOpsFolder, "TOPS");  // a file setting becomes its folder
   EXPECT_EQ(Folders.BlankFolders, "B1;B2");

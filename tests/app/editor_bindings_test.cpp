@@ -57,6 +57,7 @@ TEST(EditorBindings, BlankHelpFileLiesBesideTheBlankAndAMissingOneIsNotShown) {
 // (0x0800 of the options word) do not make the editor ask.
 TEST(EditorBindings, TheBlankEditorsOptionsComeFromTheirOwnProgramOptionWords) {
   const TProgramOptions saved = ShellSettings.ProgramOptions;
+  const TJournalOptions savedFirst = ShellSettings.JournalOptions;
   BindEditorHooks();
   ASSERT_NE(BlankEditorHooks.BlankOptions, nullptr);
   struct Case {
@@ -68,9 +69,10 @@ TEST(EditorBindings, TheBlankEditorsOptionsComeFromTheirOwnProgramOptionWords) {
       {0x0A, kOptionFixedPitchFonts, 0x801}, {0x00, kOptionFixedPitchFonts | kOptionTypicalOpsOnDatabase, 0x001},
   };
   for (const Case& c : cases) {
-    ShellSettings.ProgramOptions.Kept0[1] = c.firstWordHigh;
+    ShellSettings.JournalOptions.Flags = uint16_t(c.firstWordHigh << 8);
     ShellSettings.ProgramOptions.OptionFlags = c.optionFlags;
     EXPECT_EQ(BlankEditorHooks.BlankOptions() & 0x801u, c.expected) << int(c.firstWordHigh) << " " << c.optionFlags;
   }
   ShellSettings.ProgramOptions = saved;
+  ShellSettings.JournalOptions = savedFirst;
 }

@@ -123,7 +123,7 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       Table("SystemValueServices", SystemValueServices, &TSystemValueServices::BlankListOptions),
       Table("OfficeLibrary", OfficeLibrary),
       Table("MessageWindowHooks", MessageWindowHooks),
-      Table("ScriptHost", ScriptHost, &TScriptHost::GeneralOptions, &TScriptHost::ProgramFlags),
+      Table("ScriptHost", ScriptHost, &TScriptHost::WorkingDateFixed),
       Table("CompiledFolderSetting", CompiledFolderSetting, &TCompiledFolderSetting::Folder, &TCompiledFolderSetting::Flags),
       Table("ScriptData", ScriptData),
       Table("ScriptServices", ScriptServices),

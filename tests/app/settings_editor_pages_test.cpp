@@ -217,7 +217,7 @@ TEST_F(SettingsEditorPagesTest, FoldersPageListButtonsEditTheFoldersAsLines) {
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(text, "ARHIV");
   EXPECT_TRUE(focused);
-  std::string caption = LoadResString(9568).Str();
+  std::string caption = LoadResString(14588).Str();
   std::erase(caption, '~');
   EXPECT_EQ(title, caption);
   EXPECT_EQ(base, UpperShort(ShortStr(current)).Str() + "\\");

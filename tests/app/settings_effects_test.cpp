@@ -1,6 +1,6 @@
 // Settings that take effect: switched through the settings dialog and
 // observed where they act (a dialog's Enter key, where work streams go,
-// the table views' cell hints).
+// the table views' print marks).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,29 +29,41 @@ class SettingsEffectsTest : public SettingsFixture {
  protected:
   void SetUp() override {
     SettingsFixture::SetUp();
-    savedFlags = InterfaceOptionFlags;
     savedMode = WorkStreamMode();
   }
   void TearDown() override {
-    InterfaceOptionFlags = savedFlags;
     SetWorkStreamMode(savedMode);
     TableViewOptions = TTableViewOptions{};
     SettingsFixture::TearDown();
   }
 
-  // OK on the settings dialog after the first check-box group of the
-  // interface page and the work-stream radios of page 1 took these values.
-  static void StoreThroughTheDialog(uint16_t interfaceWord, uint16_t workStreamMode) {
+  // OK on the settings dialog after the dialogs' group of the interface
+  // page and the work-stream radios of page 1 took these values.
+  static void StoreThroughTheDialog(uint16_t interfaceByte, uint16_t workStreamMode) {
     DialogAnswer answer(IDOK, [&](TDialog& d) {
-      TButtonGroup* interfaceGroup = FirstGroup(d, kInterfacePage);
-      ASSERT_NE(interfaceGroup, nullptr);
-      interfaceGroup->SetData(interfaceWord);
+      TButtonGroup* dialogs = GroupCaptioned(d, kInterfacePage, 15083);
+      ASSERT_NE(dialogs, nullptr);
+      dialogs->SetData(interfaceByte);
       TButtonGroup* modes = FirstGroup(d, kGeneralPage);
       ASSERT_NE(modes, nullptr);
       modes->SetData(workStreamMode);
     });
     EXPECT_TRUE(RunSettingsDialog(kGeneralPage, nullptr));
     EXPECT_TRUE(answer.Seen);
+  }
+
+  static TButtonGroup* GroupCaptioned(TDialog& d, int page, uint16_t caption) {
+    TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
+    pages.SelectPage(page);
+    const std::string wanted = ShownCaption(LoadResString(caption).Str().c_str());
+    TButtonGroup* found = nullptr;
+    if (pages.CurrentPage)
+      pages.CurrentPage->ForEachChild([&](TWindowBase* child) {
+        auto* group = dynamic_cast<TButtonGroup*>(child);
+        char text[128] = {};
+        if (group && !found && GetWindowTextA(group->HWnd, text, sizeof text) && wanted == text) found = group;
+      });
+    return found;
   }
 
   static TButtonGroup* FirstGroup(TDialog& d, int page) {
@@ -93,21 +105,19 @@ class SettingsEffectsTest : public SettingsFixture {
     return moved;
   }
 
-  uint8_t savedFlags = 0;
   uint8_t savedMode = 1;
 };
 
-TEST_F(SettingsEffectsTest, EnterWorkStreamsAndHintsFollowTheDialog) {
+TEST_F(SettingsEffectsTest, EnterAndWorkStreamsFollowTheDialog) {
   struct Case {
-    uint16_t interfaceWord;
+    uint16_t interfaceByte;
     uint16_t mode;
-    bool enterMoves, hintsOff;
+    bool enterMoves;
   };
-  for (const Case& c : {Case{kInterfaceEnterMovesFocus, 2, true, false}, Case{kInterfaceNoTableHints, 0, false, true}}) {
-    StoreThroughTheDialog(c.interfaceWord, c.mode);
-    EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceOptions, c.interfaceWord);
-    EXPECT_EQ(EnterMovesOn(), c.enterMoves) << c.interfaceWord;
-    EXPECT_EQ(TableViewOptions.HintsOff, c.hintsOff);
+  for (const Case& c : {Case{kInterfaceEnterMovesFocus, 2, true}, Case{0, 0, false}}) {
+    StoreThroughTheDialog(c.interfaceByte, c.mode);
+    EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceByte, c.interfaceByte);
+    EXPECT_EQ(EnterMovesOn(), c.enterMoves) << c.interfaceByte;
 
     EXPECT_EQ(ShellSettings.StartOptions[3] & 3, c.mode);
     TBaseStream* stream = CreateWorkStream(10, 0);
@@ -149,7 +159,7 @@ TEST_F(SettingsEffectsTest, RowStylesOfTheJournalPageBecomeThePrintMarks) {
   // At start-up the stored styles are handed over the same way.
   ShellSettings.Head.TableStyleA = 2;
   ShellSettings.Head.TableStyleB = 1;
-  ApplyInterfaceOptions();
+  ApplyTableStyles();
   EXPECT_EQ(TableViewOptions.BluePrintMark, 2);
   EXPECT_EQ(TableViewOptions.GreenPrintMark, 1);
 }

@@ -115,7 +115,7 @@ TEST_F(SettingsRecordTest, FillShowsTheLiveOptions) {
       {"journal bit map", [&](uint16_t&) {
          j.Flags = 0x8000 | 0x0008 | 0x2000 | 0x0100 | 2;
          o.ShellFlags = 0x80;
-         j.Byte5 = 7;
+         j.DeepestLevel = 7;
        },
        [](const TSettingsRecord& r) {
          EXPECT_EQ(r.Journal.Bits0, 0x40 | 0x01 | 0x80);
@@ -128,7 +128,7 @@ TEST_F(SettingsRecordTest, FillShowsTheLiveOptions) {
        [](const TSettingsRecord& r) { EXPECT_EQ(r.Interface.InterfaceFlags, 0x04 | 0x08 | 0x01); }},
       {"period byte 3 of 0 shown as 5, second period 0 shows the reporting one",
        [&](uint16_t&) {
-         ShellSettings.PeriodOptions.Byte3 = 0;
+         ShellSettings.PeriodOptions.PostingLines = 0;
          ShellSettings.PeriodOptions.SecondFirst = 0;
          ShellSettings.PeriodOptions.SecondAfter = 0;
        },
@@ -197,7 +197,7 @@ TEST_F(SettingsRecordTest, StoreWritesTheOptionsBack) {
       {"interface byte rearranged back", [](TSettingsRecord& r) { r.Interface.InterfaceFlags = 0x04 | 0x10; },
        [&] { EXPECT_EQ(o.InterfaceFlags, 0x10 | 0x08); }},
       {"byte 3 of 0 becomes 5 once stored", [](TSettingsRecord& r) { r.Periods.Word0 = 4; },
-       [&] { EXPECT_EQ(ShellSettings.PeriodOptions.Byte3, 5); }},
+       [&] { EXPECT_EQ(ShellSettings.PeriodOptions.PostingLines, 5); }},
       {"second period written back as shown", [](TSettingsRecord&) {},
        [&] { EXPECT_EQ(ShellSettings.PeriodOptions.SecondFirst, ShellSettings.JournalOptions.PeriodFirst); }},
       {"refresh seconds become milliseconds", [](TSettingsRecord& r) { r.Network.RefreshSeconds = 7; },
@@ -225,7 +225,7 @@ TEST_F(SettingsRecordTest, StoreWritesTheOptionsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
-    ShellSettings.PeriodOptions.Byte3 = 0;
+    ShellSettings.PeriodOptions.PostingLines = 0;
     ShellSettings.PeriodOptions.SecondFirst = 0;
     compiler = 0;
     TSettingsRecord r = Filled();
@@ -373,7 +373,7 @@ TEST_F(SettingsRecordTest, ClearingTheStateRuleRechecksTheJournal) {
     for (const auto& c : cases) {
       Reset();
       journal.SetHasFrozen(false);
-      ShellSettings.PeriodOptions.Byte9 = c.Before;
+      ShellSettings.PeriodOptions.FrozenColumnMode = c.Before;
       TSettingsRecord r = Filled();
       r.Periods.Byte9 = c.After;
       TransferSettingsRecord(r, compiler, false);

@@ -45,6 +45,7 @@ public:
     {
         ClearScriptMessages();
         ScriptHost = TScriptHost();
+        *OptionBlocks.Program = TProgramOptions();
         ScriptServices = TScriptServices();
         SetLexerText(ShortStr());
         InstallScriptRunServices();

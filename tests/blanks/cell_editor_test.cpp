@@ -250,7 +250,7 @@ TEST_F(CellEditorTest, PostedKeysFollowTheNumberRules)
 
 TEST_F(CellEditorTest, ShowingModesPadZerosBlankZeroAndAsterisks)
 {
-    NumberDisplayOptions |= NumberZeroAsDash;
+    NumberDisplayOptions() |= NumberZeroAsDash;
     TFieldElementView* padded = Field(kInputNumber, 5, 2, 6, 1, 0);
     FieldSetNullPad(*padded, true);
     TFieldElementView* zero = Field(kInputNumber, 5, 4, 6);

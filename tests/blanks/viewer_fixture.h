@@ -90,8 +90,8 @@ protected:
     {
         SetProgramDatePicture("dd.mm.yyyy");
         UniversalEditorBeep = [this] { ++beeps; };
-        savedOptions = NumberDisplayOptions;
-        NumberDisplayOptions &= ~NumberZeroAsDash;
+        savedOptions = NumberDisplayOptions();
+        NumberDisplayOptions() &= ~NumberZeroAsDash;
         savedBox = BoxFunction;
         BoxFunction = &RecordBox;
         BoxTexts().clear();
@@ -116,7 +116,7 @@ protected:
         DropElements();
         frame.reset();
         UniversalEditorBeep = nullptr;
-        NumberDisplayOptions = savedOptions;
+        NumberDisplayOptions() = savedOptions;
         BoxFunction = savedBox;
     }
     // The elements go before their windows' parent.

@@ -252,7 +252,7 @@ TEST_F(ChartCellEditorsTest, EnterEditsInPlaceUnlessTheSwitchWordSaysNo) {
                         Case{kOpeningBalancesMode, kNoInPlaceOpeningBalances, "60/1", 2}}) {
     SCOPED_TRACE(std::to_string(c.Mode) + " " + c.Code);
     for (uint16_t switches : {uint16_t(0), c.Bit, uint16_t(~c.Bit)}) {
-      TableEditingOptions = switches;
+      TableEditingOptions() = switches;
       TChartOfAccountsView* view = MakeChart(std::string(c.Code) == "60/1" ? "60" : "", c.Mode);
       ASSERT_TRUE(AccountTreeFindRow(view, ShortStr(c.Code)));
       const bool inPlace = (switches & c.Bit) == 0;
@@ -268,5 +268,5 @@ TEST_F(ChartCellEditorsTest, EnterEditsInPlaceUnlessTheSwitchWordSaysNo) {
       }
     }
   }
-  TableEditingOptions = 0;
+  TableEditingOptions() = 0;
 }

@@ -41,18 +41,15 @@
 
 using journal_test::JournalTest;
 
-namespace {
-// The program options word the window reads: a stretching comment column
-// unless a test says otherwise.
-uint16_t MovementOptions = kMovementStretchedComment;
-}  // namespace
 
 class FundsMovementTest : public JournalTest {
  protected:
   void SetUp() override {
     JournalTest::SetUp();
-    MovementOptions = kMovementStretchedComment;
-    AccountWindowShell.OptionsWord = [] { return MovementOptions; };
+    // The first options word the window reads: a stretching comment column
+    // unless a test says otherwise.
+    savedFirstWord = FirstOptionsWord();
+    FirstOptionsWord() = kMovementStretchedComment;
     host = PrepareAccountWindowTest(folder, 900);
     ASSERT_NE(host, nullptr);
     chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
@@ -77,6 +74,7 @@ class FundsMovementTest : public JournalTest {
   void TearDown() override {
     delete host;
     AccountWindowShell = TAccountWindowShell{};
+    FirstOptionsWord() = savedFirstWord;
     InvalidateTurnoverCache();
     BalanceCacheFree();
     PlScetTable = nullptr;
@@ -116,6 +114,7 @@ class FundsMovementTest : public JournalTest {
   std::unique_ptr<TPlScetTable> chart;
   std::unique_ptr<TPlOstTable> balances;
   TWindow* host = nullptr;
+  uint16_t savedFirstWord = 0;
 };
 
 // The running balance goes from the opening balance through every posting
@@ -391,14 +390,14 @@ TEST_F(FundsMovementTest, EnterIsRefusedBeforeTheClosedPeriodOrFallsBackToTheDia
   }
   JournalHost = TJournalHost{};
 
-  const uint16_t saved = TableEditingOptions;
+  const uint16_t saved = TableEditingOptions();
   const struct {
     int row;
     uint16_t options;
     bool inPlace;
   } cases[] = {{2, 0, false}, {3, 0, false}, {1, kNoInPlaceFundsMovement, false}, {4, 0, true}};
   for (const auto& c : cases) {
-    TableEditingOptions = c.options;
+    TableEditingOptions() = c.options;
     DialogAnswer answer(IDCANCEL, nullptr);
     TableViewGoTo(view, 0, c.row);
     ExecuteCommand(view, cmOpenRow, true);
@@ -407,7 +406,7 @@ TEST_F(FundsMovementTest, EnterIsRefusedBeforeTheClosedPeriodOrFallsBackToTheDia
     EXPECT_EQ(view->CellEditor->Editor != nullptr, c.inPlace) << c.row;
     view->CellEditor->End();
   }
-  TableEditingOptions = saved;
+  TableEditingOptions() = saved;
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE MCOMMENT = 'first'"), std::vector<std::string>{"1"});
 }
 
@@ -560,7 +559,7 @@ TEST_F(FundsMovementTest, QuantitiesStandBeforeTheSumsUnlessTheOptionsTurnThemOf
   EXPECT_EQ(TableViewShownCellText(view, 8, 0).Str(), quantityText(5000, 10)) << "the opening balance";
   EXPECT_EQ(TableViewShownCellText(view, 8, 3).Str(), quantityText(7000, 14)) << "the closing balance";
 
-  MovementOptions = kMovementStretchedComment | kOptionNoQuantities;
+  FirstOptionsWord() = kMovementStretchedComment | kOptionNoQuantities;
   TableViewReload(view);
   EXPECT_FALSE(view->ShowQuantities);
   EXPECT_EQ(view->HeaderLineCount(), 2);
@@ -586,7 +585,7 @@ TEST_F(FundsMovementTest, TheDisplayOptionsWordLaysOutTheColumnsAndTheGrid) {
                {0x2000, false, false, tvsHorzLines},
                {0x2401, true, true, tvsVertLines | tvsHorzLines}};
   for (const auto& c : cases) {
-    MovementOptions = c.options;
+    FirstOptionsWord() = c.options;
     TFundsMovementView* view = Open("50");
     const int code = c.comment ? 3 : 2;
     EXPECT_EQ(view->ColumnCount(), code + 4) << c.options;

@@ -50,7 +50,7 @@ class NamedValueTest : public db_test::DbTest {
     RequisitesTable = requisites.get();
     DefinitionsTable = definitions.get();
     // The dialogs unless a test edits in place.
-    TableEditingOptions = kNoInPlaceRequisites | kNoInPlaceDefinitions;
+    TableEditingOptions() = kNoInPlaceRequisites | kNoInPlaceDefinitions;
     ASSERT_TRUE(SetRequisite("INN", "7701234567", Utf8ToAnsi("ИНН")));
     ASSERT_TRUE(SetRequisite("BOSS", Utf8ToAnsi("Иванов"), ""));
     ASSERT_TRUE(SetDefinition("RATE", "", ValueBuffer{}, 0));
@@ -63,7 +63,7 @@ class NamedValueTest : public db_test::DbTest {
     journal_test::Outcomes.clear();
   }
   void TearDown() override {
-    TableEditingOptions = 0;
+    TableEditingOptions() = 0;
     delete host;
     RequisitesTable = nullptr;
     DefinitionsTable = nullptr;
@@ -235,7 +235,7 @@ void TypeInCell(TTableView* view, const std::string& text) {
 // a changed value is written; with the requisites' bit of the switch word
 // F4 opens the dialog there while the definitions still edit in place.
 TEST_F(NamedValueTest, ValueEditedInPlaceUnlessTheSwitchWordSaysNo) {
-  TableEditingOptions = 0;
+  TableEditingOptions() = 0;
   auto* editor = static_cast<TNamedValueCellEditor*>(view->CellEditor);
   ASSERT_NE(editor, nullptr);
   TableViewGoTo(view, 1, RowOf("INN"));
@@ -262,7 +262,7 @@ TEST_F(NamedValueTest, ValueEditedInPlaceUnlessTheSwitchWordSaysNo) {
   DisposeObject(editor->RecordEdit);
   editor->RecordEdit = nullptr;
 
-  TableEditingOptions = kNoInPlaceRequisites;
+  TableEditingOptions() = kNoInPlaceRequisites;
   {
     DialogAnswer answer(IDCANCEL, nullptr);
     PressKey(view, VK_F4);
@@ -282,7 +282,7 @@ TEST_F(NamedValueTest, ValueEditedInPlaceUnlessTheSwitchWordSaysNo) {
 // F7 in place appends a row; its name of a definition asks the duplicate
 // question before the requisite is stored.
 TEST_F(NamedValueTest, NewRowInPlaceAsksTheDuplicateQuestion) {
-  TableEditingOptions = 0;
+  TableEditingOptions() = 0;
   TViewCellEditor* editor = view->CellEditor;
   PressKey(view, VK_F7);
   ASSERT_NE(editor->Editor, nullptr);

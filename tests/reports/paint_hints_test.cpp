@@ -257,7 +257,7 @@ class GroupingProbe : public CountingSource {
  public:
   GroupingProbe() : CountingSource(3) {}
   void ReadRow(int row, std::vector<std::string>& texts, std::vector<int32_t>& values) override {
-    seen.push_back((NumberDisplayOptions & NumberDigitGrouping) != 0);
+    seen.push_back((NumberDisplayOptions() & NumberDigitGrouping) != 0);
     CountingSource::ReadRow(row, texts, values);
   }
   std::vector<bool> seen;
@@ -270,15 +270,15 @@ TEST(XmlExport, DigitGroupingIsOffWhileTheCellsAreMade) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
   std::string path = std::string(folder) + "tableview_grouping.xml";
-  NumberDisplayOptions |= NumberDigitGrouping;
+  NumberDisplayOptions() |= NumberDigitGrouping;
   seen->seen.clear();
   SheetExportOptions = path;
   EXPECT_EQ(ExportTableToApp(list.View, "XML"), 0);
   SheetExportOptions.clear();
   ASSERT_GE(seen->seen.size(), 3u);
   EXPECT_EQ(seen->seen, std::vector<bool>(seen->seen.size(), false));
-  EXPECT_TRUE(NumberDisplayOptions & NumberDigitGrouping) << "switched on again";
-  NumberDisplayOptions &= ~NumberDigitGrouping;
+  EXPECT_TRUE(NumberDisplayOptions() & NumberDigitGrouping) << "switched on again";
+  NumberDisplayOptions() &= ~NumberDigitGrouping;
   DeleteFileA(path.c_str());
 }
 

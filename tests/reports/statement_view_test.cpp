@@ -44,7 +44,6 @@ struct TOpenedMovement {
 std::vector<TOpenedMovement> OpenedMovements;
 std::vector<std::string> TemporaryFilters;
 int FiltersRestored = 0;
-uint16_t OptionsWord = 0;
 bool MainEnabled = true;
 TWindowBase* OpenedWindow = nullptr;  // what the funds movement answers
 
@@ -75,11 +74,14 @@ class StatementTest : public journal_test::ChartTest {
     OpenedWindow = host;
     BalanceCacheFree();
     StatementWorkingPeriod = February;
-    StatementSettings = TStatementSettings{};
+    // Statements with a name column and nothing else of the options.
+    savedFirstWord = FirstOptionsWord();
+    savedFlags = ProgramFlags();
+    FirstOptionsWord() = 0x0001;
+    ProgramFlags() = 0;
     OpenedMovements.clear();
     TemporaryFilters.clear();
     FiltersRestored = 0;
-    OptionsWord = 0;
     MainEnabled = true;
     AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
                                                  DayNumber first, DayNumber last, uint8_t ownFilter,
@@ -122,7 +124,8 @@ class StatementTest : public journal_test::ChartTest {
     AccountDialogShownHook = nullptr;
     ResetAccountDialogChoices();
     StatementWorkingPeriod = nullptr;
-    StatementSettings = TStatementSettings{};
+    FirstOptionsWord() = savedFirstWord;
+    ProgramFlags() = savedFlags;
     BalanceCacheFree();
     ChartTest::TearDown();
   }
@@ -168,6 +171,7 @@ class StatementTest : public journal_test::ChartTest {
   }
 
   TWindow* host = nullptr;
+  uint16_t savedFirstWord = 0, savedFlags = 0;
 };
 
 using CodeList = std::vector<std::string>;
@@ -313,7 +317,7 @@ TEST_F(StatementTest, ActiveSubAccountBelowAPassiveGroup) {
 // The extended layout under a quantity group: unit, then quantity, price and
 // sum per value; the price is the sum over the quantity.
 TEST_F(StatementTest, ExtendedLayoutShowsUnitAndPrice) {
-  StatementSettings.Extended = true;
+  ProgramFlags() |= kShellExtendedStatements;
   TStatementView* view = Open("41", 0);
   EXPECT_EQ(Cells(view, kHeaderRow).size(), 3u + 4u * 3u);
   const std::vector<std::string> row = Cells(view, RowOf(view, "41/1"));
@@ -330,9 +334,9 @@ TEST_F(StatementTest, RowsDroppedAndGroupsEntered) {
   TStatementView* all = Open("", 0, true);
   EXPECT_EQ(Codes(all), (CodeList{"41", "50", "51", "60", "80", "98", "99"}));
   EXPECT_EQ(all->Totals, top->Totals);
-  StatementSettings.KeepEmptyRows = true;
+  FirstOptionsWord() |= kOptionKeepEmptyRows;
   EXPECT_EQ(Codes(Open("", 1)), (CodeList{"41", "50", "51", "60", "80", "90"}));
-  StatementSettings.KeepEmptyRows = false;
+  FirstOptionsWord() &= uint16_t(~kOptionKeepEmptyRows);
 
   ASSERT_TRUE(AccountTreeFindRow(top, ShortStr("60")));
   PressKey(top, VK_RETURN);
@@ -384,8 +388,7 @@ TEST_F(StatementTest, EnterOnALeafOpensTheChosenWindowWithTheSecondCodeAsFilter)
   const Case cases[] = {{0, "", ""}, {0, "60", ""}, {kOptionAnalyticChoice, "", ""}, {kOptionAnalyticChoice, "60", "60"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.options) + " second " + c.second);
-    OptionsWord = c.options;
-    AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+    FirstOptionsWord() = c.options;
     OpenedMovements.clear();
     TemporaryFilters.clear();
     FiltersRestored = 0;
@@ -418,11 +421,10 @@ TEST_F(StatementTest, EnterOnALeafOpensTheChosenWindowWithTheSecondCodeAsFilter)
 // 50053 (the working period changed) reloads only under its option, and
 // never a window kept on refresh.
 TEST_F(StatementTest, PeriodNoticeReloadsUnderItsOption) {
-  AccountWindowShell.OptionsWord = [] { return OptionsWord; };
   TStatementView* view = Open("", 0);
   for (uint16_t options : {uint16_t(0), kOptionPeriodReloads}) {
     SCOPED_TRACE(options);
-    OptionsWord = options;
+    FirstOptionsWord() = options;
     Post(Date(6, 2), "50", "80", 100);
     InvalidateTurnoverCache();
     const Money before = view->Values["50"].DebitTurnover;
@@ -453,12 +455,11 @@ TEST_F(StatementTest, SettingsComeFromTheProgramOptions) {
   }
   // A statement opened under the options takes them: no name column,
   // rows without values and off-balance rows kept.
-  OptionsWord = 0x0030;
-  AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+  FirstOptionsWord() = 0x0030;
   TStatementView* view = Open("", 1);
   EXPECT_EQ(Codes(view), (CodeList{"41", "50", "51", "60", "80", "90", "98", "99"}));
   EXPECT_EQ(Cells(view, kHeaderRow).size(), 1u + 2u) << "code and the two balances";
-  OptionsWord = 0x0001;
+  FirstOptionsWord() = 0x0001;
   EXPECT_EQ(Cells(view, kHeaderRow).size(), 1u + 2u) << "taken when it opened";
 }
 
@@ -469,8 +470,7 @@ TEST_F(StatementTest, GridLinesFollowTheOptions) {
       {0, 0}, {0x1000, tvsVertLines}, {0x2000, tvsHorzLines}, {0x3000, tvsVertLines | tvsHorzLines}};
   for (auto [options, lines] : cases) {
     SCOPED_TRACE(options);
-    OptionsWord = options;
-    AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+    FirstOptionsWord() = options;
     TStatementView* view = Open("", 1);
     EXPECT_EQ(view->StyleWord & (tvsVertLines | tvsHorzLines), lines);
   }

@@ -54,7 +54,7 @@ protected:
         ScriptHost.OutputPaneWrite = [](const char* text) { PaneLines.emplace_back(text); };
         ScriptHost.FindLogName = [](ShortStr& out) { out = FindLog; };
         ScriptHost.SetFindLogName = [](const ShortStr& name) { FindLog = name; };
-        ScriptHost.GeneralOptions = 0;
+        GeneralOptions() = 0;
     }
     void TearDown() override
     {
@@ -134,7 +134,7 @@ TEST_F(RunControl, OutputGoesWhereItsFlagsSay)
     EXPECT_EQ(ReadAll(FindLog.Str()), "b\r\nd\r\n");
     EXPECT_EQ(ReadAll(mine + ".log"), "c\r\n");
     // The options send plain output to the log and the pane.
-    ScriptHost.GeneralOptions = 0x4000 | 0x1000;
+    GeneralOptions() = 0x4000 | 0x1000;
     RunLines({"ВЫВОД(\"e\")"});
     EXPECT_EQ(PaneLines.back(), "e");
     EXPECT_EQ(ReadAll(FindLog.Str()), "b\r\nd\r\ne\r\n");

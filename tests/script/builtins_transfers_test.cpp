@@ -41,14 +41,14 @@ protected:
         GetCurrentDirectoryA(MAX_PATH, savedFolder_);
         SetCurrentDirectoryA(transfer_servers::Folder.c_str());
         PaneLines.clear();
-        savedOptions_ = ScriptHost.GeneralOptions;
-        ScriptHost.GeneralOptions |= GeneralOutputToPane;
+        savedOptions_ = GeneralOptions();
+        GeneralOptions() |= GeneralOutputToPane;
         ScriptHost.OutputPaneWrite = [](const char* text) { PaneLines.emplace_back(text); };
     }
     void TearDown() override
     {
         ScriptHost.OutputPaneWrite = nullptr;
-        ScriptHost.GeneralOptions = savedOptions_;
+        GeneralOptions() = savedOptions_;
         SetCurrentDirectoryA(savedFolder_);
         RegistryTest::TearDown();
     }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/res_text.h"
+#include "core/option_blocks.h"
 #include "script/compiler/field_markup.h"
 #include "script/runtime/run_context.h"
 #include "script_test_support.h"
@@ -220,14 +221,17 @@ TEST_F(FieldMarkup, ErrorsStopTheScanAndEmptyTheFields)
 
 TEST_F(FieldMarkup, TheProgramOptionRefusesASecondFieldOfOneName)
 {
+    const std::uint16_t saved = FirstOptionsWord();
     for (bool unique : {false, true}) {
         ClearScriptMessages();
         TMarkedDocument document(Document(false), {"&A&& &a&&"});
-        document.UniqueFieldNames = unique;
+        FirstOptionsWord() = unique ? std::uint16_t(saved | kFirstUniqueFieldNames)
+                                    : std::uint16_t(saved & ~kFirstUniqueFieldNames);
         EXPECT_EQ(ParseFieldMarkup(document), !unique);
         EXPECT_EQ(document.Fields.size(), unique ? 1u : 2u);
         EXPECT_EQ(HasMessageStarting(14674), unique);
     }
+    FirstOptionsWord() = saved;
 }
 
 TEST_F(FieldMarkup, RandomMarkupFailsCleanlyOrGivesFieldsInsideTheLines)

@@ -660,7 +660,7 @@ TEST_F(InterpreterTest, RoutineCallsAreTraced)
     WritePrivateProfileStringA("Trace", "Duration", "OFF", TraceIni.c_str());
     AppPrivateIniNameQuery = TraceIniName;
     DiagnosticsUnitInit();
-    ScriptHost.ProgramFlags = ProgramFlagTrace;
+    ProgramFlags() = ProgramFlagTrace;
     TCompiledRoutine* routine = Doubler(false);
     routine->Name = "DOUBLER";
     routine->NamesKept = true;
@@ -672,7 +672,7 @@ TEST_F(InterpreterTest, RoutineCallsAreTraced)
     const std::string trace = ReadWhole("trace.log");
     EXPECT_NE(trace.find("DOUBLER(21, 0)"), std::string::npos) << trace;
     EXPECT_NE(trace.find("DOUBLER -> 22"), std::string::npos) << trace;
-    ScriptHost.ProgramFlags = 0;
+    ProgramFlags() = 0;
     AppPrivateIniNameQuery = nullptr;
     DiagnosticsUnitInit();
     DeleteFileA(TraceIni.c_str());

@@ -94,10 +94,10 @@ TEST_F(LogsTest, TracingFollowsTheSwitchesAndTheDebugLog)
 {
     EXPECT_FALSE(TracingEnabled());
     EXPECT_FALSE(TraceDuration());
-    ScriptHost.ProgramFlags = ProgramFlagTrace;
+    ProgramFlags() = ProgramFlagTrace;
     EXPECT_TRUE(TracingEnabled());
     EXPECT_FALSE(SqlTraceEnabled());
-    ScriptHost.ProgramFlags = 0;
+    ProgramFlags() = 0;
     Ini("Trace", "Account", "OFF");
     StartDebugLog("debug.log");
     EXPECT_TRUE(TracingEnabled());
@@ -127,7 +127,7 @@ TEST_F(LogsTest, RunLines)
     record.Duration = -1;
     EXPECT_EQ(RunLogLine("Запуск    :", record), "Запуск    : \"REPORT.SRC\"");
 
-    ScriptHost.ProgramFlags = ProgramFlagTrace;
+    ProgramFlags() = ProgramFlagTrace;
     Ini("Trace", "OEM", "OFF");
     TRunLogRecord run;
     WriteRunLogStart(RunKindProgram, "", "P.SRC", run);

@@ -56,7 +56,7 @@ TEST_F(MessagesTest, EachRunStartsAFreshSetUnlessMessagesAreKept)
     ReportCompileError(module, "second run");
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"second run"});
 
-    ScriptHost.GeneralOptions = GeneralKeepMessages;
+    GeneralOptions() = GeneralKeepMessages;
     ClearModuleMessages(module);
     ReportNote(module, "third run, a note");
     EXPECT_EQ(MessageTexts().size(), 2u);

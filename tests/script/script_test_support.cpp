@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "core/date_text.h"
+#include "core/option_blocks.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/script_host.h"
 
@@ -97,6 +98,10 @@ void ScriptTest::SetUp()
     ClearScriptMessages();
     ResetBatchRouting();
     ScriptHost = TScriptHost();
+    // The settings words scripts follow, as a program starts with them.
+    *OptionBlocks.Program = TProgramOptions();
+    *OptionBlocks.Journal = TJournalOptions();
+    *OptionBlocks.NumberFormat = TNumberFormatOptions();
     ScriptServices = TScriptServices();
     SetLexerText(ShortStr());
 }

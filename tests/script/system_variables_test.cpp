@@ -68,15 +68,15 @@ TEST_F(LibrarySystemVariablesTest, NamedValues)
 
     // A switch reads and takes the logical words only.
     const std::string trace = Text(SysTrace);
-    const std::uint16_t flags = ScriptHost.ProgramFlags;
+    const std::uint16_t flags = ProgramFlags();
     ASSERT_TRUE(Put(module, trace, Text(TextLogicalTrue)));
-    EXPECT_NE(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
+    EXPECT_NE(ProgramFlags() & ProgramFlagTrace, 0);
     EXPECT_EQ(Get(module, trace), Text(TextLogicalTrue));
     EXPECT_FALSE(Put(module, trace, "yes"));
-    EXPECT_NE(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
+    EXPECT_NE(ProgramFlags() & ProgramFlagTrace, 0);
     ASSERT_TRUE(Put(module, trace, Text(TextLogicalFalse)));
-    EXPECT_EQ(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
-    ScriptHost.ProgramFlags = flags;
+    EXPECT_EQ(ProgramFlags() & ProgramFlagTrace, 0);
+    ProgramFlags() = flags;
 
     const std::uint16_t options = CompilerConfig.Settings.CodeOptions;
     ASSERT_TRUE(Put(module, Text(SysDigitSuffixArrays), Text(TextLogicalTrue)));
@@ -162,18 +162,19 @@ TEST_F(LibrarySystemVariablesTest, WorkingDateOnlyWithTheUsersRight)
     EXPECT_EQ(stored, 0);
 
     users->CurrentUser->UserFlags = UserMaySetWorkingDate;
-    const std::uint16_t options = ScriptHost.GeneralOptions;
+    const std::uint16_t options = GeneralOptions();
     ASSERT_TRUE(Put(module, " " + name + " ", "15.03.2024"));
     EXPECT_EQ(stored, EncodeDayNumber(15, 3, 2024));
-    EXPECT_NE(ScriptHost.GeneralOptions & GeneralFixedWorkingDate, 0);
+    EXPECT_TRUE(ScriptHost.WorkingDateFixed);
+    EXPECT_EQ(GeneralOptions(), options) << "the closed period's bit stays as it was";
     for (const char* bad : {"31.02.2024", "вчера"}) {
         EXPECT_FALSE(Put(module, name, bad)) << bad;
         EXPECT_EQ(stored, EncodeDayNumber(15, 3, 2024)) << bad;
     }
     // An empty date lets the working date follow the calendar again.
     ASSERT_TRUE(Put(module, name, ""));
-    EXPECT_EQ(ScriptHost.GeneralOptions & GeneralFixedWorkingDate, 0);
-    ScriptHost.GeneralOptions = options;
+    EXPECT_FALSE(ScriptHost.WorkingDateFixed);
+    EXPECT_EQ(GeneralOptions(), options);
     UsersTable = nullptr;
     SystemValueServices = TSystemValueServices();
 }

@@ -60,12 +60,12 @@ TEST_F(ValueTypesTest, ZeroAsDashAndDateWidths)
     ValueBuffer zero;
     zero.SetNumber(0);
     ShortStr out;
-    NumberDisplayOptions = NumberZeroAsDash;
+    NumberDisplayOptions() = NumberZeroAsDash;
     FormatValueText(zero, TypeNumber, 10, out, 2);
     EXPECT_EQ(out.Str(), "    -     ");
     FormatValueText(zero, TypeNumber, 255, out, 2);
     EXPECT_EQ(out.Str(), "-");
-    NumberDisplayOptions = 0;
+    NumberDisplayOptions() = 0;
     FormatValueText(zero, TypeNumber, 10, out, 2);
     EXPECT_EQ(out.Str(), "0.00");
 

@@ -20,12 +20,12 @@ class Dialogs : public ::testing::Test {
     // The button captions come from the locale module, as in the program.
     LoadLibraryA(LVLOCALE_FILE_NAME);
     InitLocaleModule();
-    savedOptions = InterfaceOptionFlags;
-    InterfaceOptionFlags = ioEnterMovesFocus;
+    savedOptions = InterfaceOptionFlags();
+    InterfaceOptionFlags() = ioEnterMovesFocus;
     ValidateOnFocusLoss = true;
   }
   void TearDown() override {
-    InterfaceOptionFlags = savedOptions;
+    InterfaceOptionFlags() = savedOptions;
     DialogHelp = DialogHelpServices{};
     BYTE keys[256] = {};
     SetKeyboardState(keys);
@@ -336,7 +336,7 @@ TEST_F(ThreeFields, EnterMovesToTheNextFieldAndClosesBeforeOk) {
 TEST_F(ThreeFields, ShiftEnterOrTheSettingOffCloses) {
   for (bool shift : {true, false}) {
     ScriptedDialog* d = Make();
-    InterfaceOptionFlags = shift ? ioEnterMovesFocus : 0;
+    InterfaceOptionFlags() = shift ? ioEnterMovesFocus : 0;
     d->Steps = {[&](ScriptedDialog&) {
       SetFocus(fields[0]->HWnd);
       BYTE keys[256] = {};

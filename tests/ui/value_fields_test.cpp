@@ -52,7 +52,8 @@ TEST(MoneyText, ExactHundredths) {
 }
 
 TEST_F(ValueFields, MoneyIsTypedAndTransferredInHundredths) {
-  NumberFormatFlags = 0;  // no grouping
+  const uint16_t savedFlags = NumberFormatFlags();
+  NumberFormatFlags() = 0;  // no grouping
   TMoneyValueField* money = nullptr;
   TByteValueField* count = nullptr;
   TInputField* next = nullptr;
@@ -99,7 +100,7 @@ TEST_F(ValueFields, MoneyIsTypedAndTransferredInHundredths) {
   };
   d->TransferBuffer = &record;
   EXPECT_EQ(d->Execute(), IDOK);
-  NumberFormatFlags = 0x01;
+  NumberFormatFlags() = savedFlags;
   EXPECT_EQ(shownAtStart, "-12.34");
   EXPECT_EQ(typed, "1234.50");
   EXPECT_TRUE(downMovedOn);
