@@ -51,11 +51,13 @@
 #include "db/database_services.h"
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
+#include "reports/chart_control.h"
 #include "reports/chart_services.h"
 #include "reports/graph_file.h"
 #include "reports/chart_computation.h"
 #include "reports/journal_actions.h"
 #include "reports/printer_settings.h"
+#include "reports/sheet_binding.h"
 #include "reports/spreadsheet_api.h"
 #include "reports/zo_form.h"
 #include "script/builtins/builtin_host.h"
@@ -277,6 +279,10 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   JournalHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
+  // Calls into the office library and the chart control run in the
+  // outside modules' floating-point mode as well.
+  SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
   BindScriptTableHost();
