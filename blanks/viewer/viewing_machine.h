@@ -57,6 +57,11 @@ struct TViewerHooks {
     bool (*RunSetupProgram)(HWND owner, const std::string& program, const std::string& title) = nullptr;
     // The office suite (Calc and Writer) can be driven.
     bool (*OfficeSuiteAvailable)() = nullptr;
+    // Menu-file entries and toolbar buttons that fire an event of the blank
+    // shown: true when the command is one, with the event it names. The
+    // viewer keeps such commands for itself and enables them while its
+    // blank has that event.
+    bool (*BlankEventCommand)(std::uint16_t command, std::string& event) = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
