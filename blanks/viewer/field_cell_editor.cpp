@@ -332,10 +332,7 @@ void TFieldCellEditor::PrintPaint(HDC dc, const TCellMetrics& page)
         return;
     // The cell is drawn by its own line painting with the host's print
     // metrics; its screen measures come back afterwards.
-    const TEXTMETRICA screenMetrics = Metrics;
-    const int32_t screenSpacing = LineSpacing, screenColumn = ColumnWidth, screenHeight = TextHeight;
-    const RECT screenMargins = Margins;
-    const POINT screenOrigin = ViewOrigin;
+    const TEditorMeasures screen = TEditorMeasures::Of(*this);
     TEditorPaintRecord paint;
     paint.Host = &Host.HostEditor();
     CellEditorBaseTakeHostMetrics(*this, dc, paint);
@@ -354,12 +351,7 @@ void TFieldCellEditor::PrintPaint(HDC dc, const TCellMetrics& page)
     printing_ = false;
     RestoreDC(dc, saved);
     DeleteObject(font);
-    Metrics = screenMetrics;
-    LineSpacing = screenSpacing;
-    ColumnWidth = screenColumn;
-    TextHeight = screenHeight;
-    Margins = screenMargins;
-    ViewOrigin = screenOrigin;
+    screen.RestoreTo(*this);
 }
 
 void TFieldCellEditor::DrawLine(HDC dc, int32_t line)
