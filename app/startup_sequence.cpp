@@ -126,9 +126,15 @@ void TakeDatabaseSwitch() {
 // A first argument that is not a switch names a data file, taken when it
 // exists: one without extension gets "SHP"; other kinds go to the hook
 // that accepts files once the data are open.
+// Only an exchange file of an older version is taken from the command line
+// (a name without extension is one); any other file named there is left
+// alone.
 void TakeDataFileArgument() {
   ShortStr first = TrimShort(FirstArgument());
   if (first.Empty() || first[0] == '/') return;
+  ShortStr extension;
+  GetFileExt(first, extension);
+  if (!extension.Empty() && UpperShort(extension) != "SHP") return;
   ShortStr file;
   DefaultFileExt(first, ShortStr("SHP"), file);
   if (FileExistsShort(file)) SetImportDataFile(file);
@@ -176,6 +182,10 @@ bool StartupSequence(TAccountingApp& app) {
   Step("outside modules");
   InitGuide();
   EnsureProgramFpuMode();
+  // Calls into the office library and the chart control run in the
+  // outside modules' floating-point mode as well.
+  SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
   InstallSpreadsheetMaker();
   InstallChartObject();
@@ -279,10 +289,6 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   JournalHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
-  // Calls into the office library and the chart control run in the
-  // outside modules' floating-point mode as well.
-  SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
-  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
   BindScriptTableHost();

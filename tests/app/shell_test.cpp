@@ -260,6 +260,25 @@ TEST_F(Shell, ThePrivateIniIsNamedAfterTheConfigurationFileUnlessTheIniSwitchNam
   RemoveDirectoryA(runTemp.c_str());
 }
 
+// A first argument is taken as a data file only when it names an exchange
+// file of an older version; a file of another kind is left alone, without
+// the refusal that a dropped file of that kind gets.
+TEST_F(Shell, AFirstArgumentOfAnotherKindThanAnExchangeFileIsLeftAlone) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string notes = std::string(temp) + "lv_first_argument.txt";
+  std::ofstream(notes) << "notes";
+  SetCommandArguments({notes});
+  StartOutcome outcome;
+  app = TAccountingApp::Create(outcome);
+  ASSERT_NE(app, nullptr);
+  const std::string refusal = LoadResString(14947).Str();
+  for (const std::string& box : ShellBoxes)
+    EXPECT_EQ(box.find(refusal.substr(0, 20)), std::string::npos) << box;
+  EXPECT_TRUE(ImportDataFile().Empty());
+  DeleteFileA(notes.c_str());
+}
+
 TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {
   InitLocaleModule();  // the names are texts of the locale module, as in the program
   Start();
