@@ -10,6 +10,7 @@
 
 #include "app/app_texts.h"
 #include "app/command_switches.h"
+#include "app/config_file.h"
 #include "app/legal_reference.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
@@ -266,11 +267,18 @@ void TAccountingApp::PrivateIniPath(ShortStr& path) {
   if (PrivateIniCache.Empty()) {
     ShortStr value;
     ShortStr withExtension;
-    if (GetSwitchValueUpper("INI:", value) && !value.Empty())
+    if (GetSwitchValueUpper("INI:", value) && !value.Empty()) {
       DefaultFileExt(value, ShortStr("INI"), withExtension);
-    else
-      ForceFileExt(ShellSettings.ConfigFile.Empty() ? ShortStr("LVW8.CFG") : ShellSettings.ConfigFile,
-                   ShortStr("INI"), withExtension);
+    } else {
+      // Named after the configuration file the program writes. The private
+      // file is first needed while the application object is made, before
+      // the start-up reads the configuration: the "CFG:" switch is taken
+      // here already (taking it again later changes nothing).
+      SetConfigFileName(CommandSwitches.ConfigGiven ? CommandSwitches.ConfigValue : ShortStr());
+      ShortStr config;
+      ConfigFilePath(config);
+      ForceFileExt(config, ShortStr("INI"), withExtension);
+    }
     ExpandPath(withExtension, PrivateIniCache);
   }
   path = PrivateIniCache;

@@ -66,7 +66,10 @@ void RunCompileRequest(const ShortStr& request) {
       GetTypicalOpsPath(folder);
       path = folder + "\\" + path.View();
     }
-    CompileTypicalOperations(options, path);
+    if (HasWildcard(path))
+      CompileTypicalOperations(options, path);
+    else
+      BatchCompileTopFile(options, path);
   }
 }
 

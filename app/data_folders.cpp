@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/config_objects.h"
+#include "app/env_string_lists.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
@@ -58,6 +59,13 @@ void ResolveSingle(const ShortStr& setting, uint16_t databaseBit, uint16_t commo
     if (!base.Empty()) result = JoinFolder(base, setting);
   }
   ExpandPath(result, out);
+}
+
+// The resolved folders are the plug-in's string list of that number too,
+// where its own functions and the scripts' string lists read them.
+void ShowInPluginList(DWORD_PTR number, const std::vector<std::string>& folders) {
+  EnvSLClear(number);
+  for (const std::string& folder : folders) EnvSLAppendItem(number, ShortStr(folder));
 }
 
 void FillList(const ShortStr& text, uint16_t databaseBit, uint16_t commonBit, std::vector<std::string>& list) {
@@ -217,11 +225,13 @@ void GetArchiveFolders(ShortStr& out) { out = Folders.ArchiveFolders; }
 void SetBlankFolders(const ShortStr& text) {
   Folders.BlankFolders = text;
   FillList(text, kOptionBlanksOnDatabase, kCommonBlanks, Folders.BlankPaths);
+  ShowInPluginList(kBlankFoldersList, Folders.BlankPaths);
 }
 
 void SetArchiveFolders(const ShortStr& text) {
   Folders.ArchiveFolders = text;
   FillList(text, kOptionArchivesOnDatabase, kCommonArchives, Folders.ArchivePaths);
+  ShowInPluginList(kArchiveFoldersList, Folders.ArchivePaths);
 }
 
 int BlankPathCount() { return int(Folders.BlankPaths.size()); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/accounting_app.h"
+#include "app/menu_files.h"
 #include "app/blank_help.h"
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
@@ -176,6 +177,7 @@ void BindEditorHooks() {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
   };
   ViewerHooks.ShowHelp = &ShowBlankHelpFile;
+  ViewerHooks.BlankEventCommand = &BlankEventOfCommand;
   ViewerHooks.RunSetupProgram = [](HWND owner, const std::string& program, const std::string& title) {
     return RunSourceProgram(owner, ShortStr(program), ShortStr(title));
   };

@@ -12,7 +12,11 @@
 
 #include "core/short_str.h"
 
-// The numbers of the lists the bindings use.
+// The numbers of the lists the bindings use: 1 and 2 hold the resolved
+// blank and archive folders (filled by the data folders), the others are
+// work lists of single calls.
+inline constexpr DWORD_PTR kBlankFoldersList = 1;
+inline constexpr DWORD_PTR kArchiveFoldersList = 2;
 inline constexpr DWORD_PTR kFileAttributesList = 42;
 inline constexpr DWORD_PTR kFileOptionPrefixesList = 43;
 inline constexpr DWORD_PTR kSelectedFilesList = 44;

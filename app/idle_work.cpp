@@ -45,9 +45,14 @@ bool TAccountingApp::IdleAction() {
     if (TMainWindow* main = MainFrame()) main->ApplyToolbarRules();
     MessageSeen = false;
   }
-  // Once the splash is gone the after-splash hook runs once.
-  CloseSplash(false);
-  if (!SplashHandled && !IsSplashShown()) {
+  // While the splash waits for its minimum time the loop comes back at
+  // once instead of sleeping until the next message; once the splash is
+  // gone the after-splash hook runs once.
+  if (IsSplashShown()) {
+    CloseSplash(false);
+    return true;
+  }
+  if (!SplashHandled) {
     SplashHandled = true;
     AfterSplashHook();
   }

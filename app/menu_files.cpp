@@ -5,6 +5,7 @@
 
 #include "app/data_folders.h"
 #include "app/toolbar_defs.h"
+#include "blanks/viewer/viewing_machine.h"
 #include "core/app_ini.h"
 #include "core/code_page.h"
 #include "core/file_swap.h"
@@ -558,8 +559,25 @@ const TUserMenuItem* FindUserMenuItemById(uint16_t id, bool& inRange) {
   return nullptr;
 }
 
-bool IsBlankEventCommand(uint16_t id) {
+bool BlankEventOfCommand(uint16_t id, std::string& event) {
   bool inRange = false;
-  const TUserMenuItem* item = FindUserMenuItemById(id, inRange);
-  return (item && item->Kind == kMenuBlankEvent) || IsToolbarBlankEventCommand(id);
+  if (const TUserMenuItem* item = FindUserMenuItemById(id, inRange); item && item->Kind == kMenuBlankEvent) {
+    event = item->Command;
+    return true;
+  }
+  if (IsToolbarBlankEventCommand(id)) {
+    event = FindToolbarCommand(id)->Command;
+    return true;
+  }
+  return false;
+}
+
+bool IsBlankEventCommand(uint16_t id) {
+  std::string event;
+  return BlankEventOfCommand(id, event);
+}
+
+bool BlankEventCommandEnabled(TViewingMachine* viewer, uint16_t id) {
+  std::string event;
+  return viewer && BlankEventOfCommand(id, event) && viewer->HasEvent(event);
 }

@@ -101,6 +101,7 @@ TMenuGroupInfo MenuGroupInfo(int group);
 std::string MenuGroupSection(int group);
 
 struct TToolbarButtonDef;
+class TViewingMachine;
 
 struct TMenuLayout {
   std::vector<TMenuGroup> Groups;
@@ -146,4 +147,9 @@ bool SaveUserMenus();
 // Finds an entry of the user, help, developer or custom menus; inRange tells
 // whether the number lies in one of those ranges.
 const TUserMenuItem* FindUserMenuItemById(uint16_t id, bool& inRange);
+// Entries and toolbar buttons that fire an event of the blank shown: the
+// event a command names; whether the command is one; whether the viewing
+// machine's blank has that event (the command is then enabled there).
+bool BlankEventOfCommand(uint16_t id, std::string& event);
 bool IsBlankEventCommand(uint16_t id);
+bool BlankEventCommandEnabled(TViewingMachine* viewer, uint16_t id);

@@ -4,13 +4,11 @@
 
 #include "app/calculator_messages.h"
 #include "app/command_switches.h"
-#include "app/env_plugin.h"
 #include "app/startup_trace.h"
 #include "core/date_text.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "reports/chart_control.h"
-#include "reports/sheet_binding.h"
 #include "reports/table_view_modal.h"
 #include "script/builtins/high_res_timer.h"
 #include "script/runtime/trace_settings.h"
@@ -27,8 +25,6 @@ void RunUnitInitialisers() {
   DiagnosticsUnitInit();
   CalculatorUnitInit();
   TableViewUnitInit();
-  SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
-  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   // Last, before the application object: the framework's clipboard keys.
   InitClipboardAccelerators();
 }

@@ -51,11 +51,13 @@
 #include "db/database_services.h"
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
+#include "reports/chart_control.h"
 #include "reports/chart_services.h"
 #include "reports/graph_file.h"
 #include "reports/chart_computation.h"
 #include "reports/journal_actions.h"
 #include "reports/printer_settings.h"
+#include "reports/sheet_binding.h"
 #include "reports/spreadsheet_api.h"
 #include "reports/zo_form.h"
 #include "script/builtins/builtin_host.h"
@@ -124,9 +126,15 @@ void TakeDatabaseSwitch() {
 // A first argument that is not a switch names a data file, taken when it
 // exists: one without extension gets "SHP"; other kinds go to the hook
 // that accepts files once the data are open.
+// Only an exchange file of an older version is taken from the command line
+// (a name without extension is one); any other file named there is left
+// alone.
 void TakeDataFileArgument() {
   ShortStr first = TrimShort(FirstArgument());
   if (first.Empty() || first[0] == '/') return;
+  ShortStr extension;
+  GetFileExt(first, extension);
+  if (!extension.Empty() && UpperShort(extension) != "SHP") return;
   ShortStr file;
   DefaultFileExt(first, ShortStr("SHP"), file);
   if (FileExistsShort(file)) SetImportDataFile(file);
@@ -174,6 +182,10 @@ bool StartupSequence(TAccountingApp& app) {
   Step("outside modules");
   InitGuide();
   EnsureProgramFpuMode();
+  // Calls into the office library and the chart control run in the
+  // outside modules' floating-point mode as well.
+  SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
   InstallSpreadsheetMaker();
   InstallChartObject();

@@ -36,8 +36,7 @@ void TPageView::BeginPageDC(HDC target, SIZE pageSize) {
   TPrintout::BeginPageDC(target, pageSize);
   if (!Editor) return;
   if (!printing_) {
-    saved_ = TScreenMetrics{Editor->Metrics, Editor->LineSpacing, Editor->ColumnWidth, Editor->TextHeight,
-                            Editor->ViewOrigin};
+    saved_ = TEditorMeasures::Of(*Editor);
     printing_ = true;
   }
   const LOGFONTA record = Editor->PrintFont();
@@ -68,11 +67,7 @@ void TPageView::EndPageDC(HDC target) {
   if (Editor) {
     if (IElementRenderer* renderer = Editor->ElementRenderer()) renderer->EndPrinting();
     if (printing_) {
-      Editor->Metrics = saved_.Metrics;
-      Editor->LineSpacing = saved_.LineSpacing;
-      Editor->ColumnWidth = saved_.ColumnWidth;
-      Editor->TextHeight = saved_.TextHeight;
-      Editor->ViewOrigin = saved_.ViewOrigin;
+      saved_.RestoreTo(*Editor);
       printing_ = false;
     }
   }

@@ -57,12 +57,7 @@ class TPageView : public TPrintout {
   void PrintPage(HDC dc, int page, uint32_t flags, const RECT& band) override;
 
  private:
-  struct TScreenMetrics {
-    TEXTMETRICA Metrics;
-    int32_t LineSpacing, ColumnWidth, TextHeight;
-    POINT ViewOrigin;
-  };
-  TScreenMetrics saved_{};
+  TEditorMeasures saved_{};
   bool printing_ = false;
   void BuildLines();
   void RefreshPrintMetrics(HDC dc);

@@ -124,6 +124,28 @@ class IUniversalEditor {
   ~IUniversalEditor() = default;
 };
 
+// The measures an editor derives from its metrics, kept while it draws
+// with other metrics (a printed page's, its host's) and put back after.
+struct TEditorMeasures {
+  TEXTMETRICA Metrics{};
+  int32_t LineSpacing = 0, ColumnWidth = 0, TextHeight = 0;
+  RECT Margins{};
+  POINT ViewOrigin{};
+
+  static TEditorMeasures Of(const IUniversalEditor& editor) {
+    return {editor.Metrics, editor.LineSpacing, editor.ColumnWidth, editor.TextHeight, editor.Margins,
+            editor.ViewOrigin};
+  }
+  void RestoreTo(IUniversalEditor& editor) const {
+    editor.Metrics = Metrics;
+    editor.LineSpacing = LineSpacing;
+    editor.ColumnWidth = ColumnWidth;
+    editor.TextHeight = TextHeight;
+    editor.Margins = Margins;
+    editor.ViewOrigin = ViewOrigin;
+  }
+};
+
 // Pixels in the scrolled client area with the screen metrics.
 POINT TextPosToPixels(IUniversalEditor& editor, int32_t column, int32_t line);
 SIZE TextSizeToPixels(IUniversalEditor& editor, int32_t columns, int32_t lines);

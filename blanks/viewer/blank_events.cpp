@@ -529,6 +529,11 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
 {
     if (HandleOwnCommand(command))
         return true;
+    if (std::string event; ViewerHooks.BlankEventCommand && ViewerHooks.BlankEventCommand(command, event)) {
+        if (HasEvent(event))
+            FireEvent(event, std::string(), std::string());
+        return true;
+    }
     switch (command) {
     case kCmRecalculate:
         if (CommandEnabled(command))
@@ -566,6 +571,8 @@ bool TViewingMachine::CommandEnabled(std::uint16_t command)
 {
     if (bool enabled = false; OwnCommandEnabled(command, enabled))
         return enabled;
+    if (std::string event; ViewerHooks.BlankEventCommand && ViewerHooks.BlankEventCommand(command, event))
+        return HasEvent(event);
     switch (command) {
     case kCmRecalculate: {
         auto* field = AsFieldView(CurrentElement);

@@ -330,21 +330,48 @@ void TFieldCellEditor::PrintPaint(HDC dc, const TCellMetrics& page)
 {
     if (!Field)
         return;
+    // The cell is drawn by its own line painting with the host's print
+    // metrics; its screen measures come back afterwards.
+    const TEditorMeasures screen = TEditorMeasures::Of(*this);
+    TEditorPaintRecord paint;
+    paint.Host = &Host.HostEditor();
+    CellEditorBaseTakeHostMetrics(*this, dc, paint);
     const int saved = SaveDC(dc);
+    const POINT at = page.CellToPixels(FieldRect.left, FieldRect.top);
+    const SIZE size = page.CellsToPixels(FieldRect.right, FieldRect.bottom);
+    IntersectClipRect(dc, at.x, at.y, at.x + size.cx, at.y + size.cy);
+    ViewOrigin = POINT{0, 0};
+    const POINT own = PixelsOfTextPos(1, 1);
+    OffsetWindowOrgEx(dc, own.x - at.x, own.y - at.y, nullptr);
     HFONT font = CreateFontIndirectA(&Font);
     SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    const POINT origin = page.CellToPixels(FieldRect.left, FieldRect.top);
-    const SIZE size = page.CellsToPixels(FieldRect.right, FieldRect.bottom);
-    IntersectClipRect(dc, origin.x, origin.y, origin.x + size.cx, origin.y + size.cy);
-    for (int row = 1; row <= FieldRect.bottom; ++row) {
-        const std::string text = RowText(row);
-        const POINT at = page.CellToPixels(FieldRect.left, FieldRect.top + row - 1);
-        std::vector<INT> advances(text.size(), page.CharWidth());
-        ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), advances.data());
-    }
+    printing_ = true;
+    CellEditorBasePaintAll(*this, dc, paint);
+    printing_ = false;
     RestoreDC(dc, saved);
     DeleteObject(font);
+    screen.RestoreTo(*this);
+}
+
+void TFieldCellEditor::DrawLine(HDC dc, int32_t line)
+{
+    // A printed number cell shows its value right-aligned, as on the screen
+    // without the focus; every other cell prints as the editor draws it.
+    if (!printing_ || !IsNumberCell()) {
+        TUniversalEditor::DrawLine(dc, line);
+        return;
+    }
+    const std::string text = RowText(line);
+    const POINT at = PixelsOfTextPos(1, line);
+    std::vector<INT> advances(text.size(), ColumnWidth);
+    ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), advances.data());
+}
+
+void TFieldCellEditor::MetricsChanged()
+{
+    TUniversalEditor::MetricsChanged();
+    ApplyMargins();
 }
 
 void TFieldCellEditor::TakeHostFont()

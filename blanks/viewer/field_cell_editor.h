@@ -48,7 +48,8 @@ public:
     std::string RowText(int row);
     void ShowTypedValue();
     // Draws the cell's rows into the field's rectangle on a page, placed
-    // by the page's own grid.
+    // by the page's own grid: the cell editor base takes the host's print
+    // metrics and paints every line.
     void PrintPaint(HDC dc, const TCellMetrics& page);
     // Window rectangle (left, top, width, height) over the field.
     RECT CellWindowRect();
@@ -74,6 +75,9 @@ public:
     bool HandleCommand(std::uint16_t command) override;
     bool CommandEnabled(std::uint16_t command) override;
     bool SetCaret(int column, int line, bool absolute = false, int step = csNormal) override;
+    void DrawLine(HDC dc, int32_t line) override;
+    // The margins follow the metrics (the page's while printing).
+    void MetricsChanged() override;
     bool NoFinalLineEnd() override { return true; }
     bool AcceptLineText(const std::string& candidate, int line) override;
     bool LineFull(int limit) override;
@@ -90,6 +94,7 @@ protected:
     void StatusChanged() override;
 
 private:
+    bool printing_ = false;
     void SendToHost(UINT message, WPARAM wParam, LPARAM lParam);
     bool DateTimeKey(unsigned key);
     bool NumberChar(char ch);

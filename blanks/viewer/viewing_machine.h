@@ -60,6 +60,11 @@ struct TViewerHooks {
     // Word and Excel were found at start-up.
     bool (*WordAvailable)() = nullptr;
     bool (*ExcelAvailable)() = nullptr;
+    // Menu-file entries and toolbar buttons that fire an event of the blank
+    // shown: true when the command is one, with the event it names. The
+    // viewer keeps such commands for itself and enables them while its
+    // blank has that event.
+    bool (*BlankEventCommand)(std::uint16_t command, std::string& event) = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 

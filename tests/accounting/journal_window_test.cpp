@@ -514,11 +514,13 @@ void ShowOnScreen(HWND window)
 
 }  // namespace
 
-TEST_F(JournalWindowTest, Screenshots)
+// While the text of a transaction is edited in place, the lower pane
+// keeps showing that transaction's postings. The window is pictured for a
+// person to look at when LV_SCREENSHOT_DIR names a folder.
+TEST_F(JournalWindowTest, InPlaceEditingKeepsTheTransactionsPostingsBelow)
 {
     const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR not set";
+    const bool pictures = folder && *folder;
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 150000}, {"51", "52", 2500}},
                                          "\xCF\xEE\xF1\xF2\xE0\xE2\xEA\xE0 \xF2\xEE\xE2\xE0\xF0\xE0").get()),
               kInsertOk);
@@ -526,8 +528,10 @@ TEST_F(JournalWindowTest, Screenshots)
               kInsertOk);
     paneRows = 3;
     TJournalView* view = Open();
-    ShowOnScreen(host->HWnd);
-    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_window.bmp");
+    if (pictures) {
+        ShowOnScreen(host->HWnd);
+        SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_window.bmp");
+    }
     TableViewGoTo(view, 0, 0);
     Command(view, cmJournalOpen);
     ASSERT_TRUE(view->CellEditor->Editor);
@@ -535,8 +539,10 @@ TEST_F(JournalWindowTest, Screenshots)
     Press(view->CellEditor, VK_TAB);
     TypeInto(view->CellEditor, "\xCD\xEE\xE2\xFB\xE9 \xF2\xE5\xEA\xF1\xF2");
     EXPECT_EQ(static_cast<TPostingsView*>(window->LowerView)->RowCount(), 2);
-    ShowOnScreen(host->HWnd);
-    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_in_place.bmp");
+    if (pictures) {
+        ShowOnScreen(host->HWnd);
+        SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_in_place.bmp");
+    }
     Press(view->CellEditor, VK_ESCAPE);
 }
 

@@ -16,6 +16,8 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/script_system_services.h"
+#include "app/env_plugin.h"
+#include "app/env_string_lists.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
@@ -557,7 +559,10 @@ TEST_F(ConfigFile, FoldersResolveByTheirBase) {
   Folders.CommonFolder = ShortStr("C:\\COMMON");
   GetLibraryPath(out);
   EXPECT_EQ(out, "C:\\COMMON\\LIBS");
-  // Lists: relative entries under the base, an empty list is the base.
+  // Lists: relative entries under the base, an empty list is the base; the
+  // resolved entries are the plug-in's string lists 1 (blanks) and 2
+  // (archives) as well.
+  ASSERT_TRUE(LoadEnvPlugin());
   ShellSettings.ProgramOptions.OptionFlags |= kOptionBlanksOnDatabase;
   SetBlankFolders(ShortStr(" A ; D:\\B "));
   ASSERT_EQ(BlankPathCount(), 2);
@@ -565,11 +570,20 @@ TEST_F(ConfigFile, FoldersResolveByTheirBase) {
   EXPECT_EQ(out, "C:\\BASE\\A");
   GetBlankPath(1, out);
   EXPECT_EQ(out, "D:\\B");
+  ASSERT_EQ(EnvSLGetSize(kBlankFoldersList), 2);
+  EXPECT_STREQ(EnvSLGetItem(kBlankFoldersList, 0), "C:\\BASE\\A");
+  EXPECT_STREQ(EnvSLGetItem(kBlankFoldersList, 1), "D:\\B");
   SetBlankFolders(ShortStr(""));
   ASSERT_EQ(BlankPathCount(), 1);
   GetBlankPath(0, out);
   EXPECT_EQ(out, "C:\\BASE");
   EXPECT_FALSE(GetBlankPath(5, out));
+  ASSERT_EQ(EnvSLGetSize(kBlankFoldersList), 1);
+  EXPECT_STREQ(EnvSLGetItem(kBlankFoldersList, 0), "C:\\BASE");
+  SetArchiveFolders(ShortStr("X"));
+  ASSERT_EQ(EnvSLGetSize(kArchiveFoldersList), 1);
+  EXPECT_STREQ(EnvSLGetItem(kArchiveFoldersList, 0), (std::string(current) + "\\X").c_str());
+  UnloadEnvPlugin();
 }
 
 TEST_F(ConfigFile, DeployIniGivesTheCommonAndInterfaceFolders) {
@@ -749,6 +763,8 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   EXPECT_EQ(ReadWholeFile(file), valid);
   EXPECT_EQ(ReadWholeFile(file + ".NEW"), ours);
 
+  // The forms left unsaved here are not the next test's to save.
+  ZOFormList.Modified = false;
   SetCurrentDirectoryA(old);
   for (const std::string& name : {file, file + ".BAK", file + ".NEW", strayFile}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());

@@ -1,7 +1,8 @@
 // After the program's own start-up every hook table that the lower rooms
 // declare is filled, so that no "not available yet" fallback behind an
-// empty entry can show in the running program. The few entries that may
-// stay empty are listed below, each with its reason.
+// empty entry can show in the running program, and no entry is a stub that
+// only answers a constant. The few entries that may stay empty or answer a
+// constant are listed below, each with its reason.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -90,6 +91,31 @@ TExemption MayStayEmpty(const T& table, M T::*member, const char* reason) {
           reason};
 }
 
+// True when the code at an entry only returns: "ret", "ret n", or a
+// constant put into the result register first ("xor eax,eax", "mov al/eax,
+// n"), after the jumps that lead to it. Such an entry is a stub that would
+// pass a non-null check while doing nothing.
+bool OnlyReturns(const void* entry) {
+  const auto* code = static_cast<const unsigned char*>(entry);
+  for (int jumps = 0; jumps < 4; ++jumps) {
+    if (code[0] == 0xE9) {  // jmp rel32
+      int32_t displacement = 0;
+      std::memcpy(&displacement, code + 1, 4);
+      code += 5 + displacement;
+    } else if (code[0] == 0xEB) {  // jmp rel8
+      code += 2 + static_cast<signed char>(code[1]);
+    } else {
+      break;
+    }
+  }
+  auto isReturn = [](const unsigned char* at) { return at[0] == 0xC3 || at[0] == 0xC2; };
+  if (isReturn(code)) return true;
+  if ((code[0] == 0x31 || code[0] == 0x33) && code[1] == 0xC0) return isReturn(code + 2);  // xor eax,eax
+  if (code[0] == 0xB0) return isReturn(code + 2);                                       // mov al, n
+  if (code[0] == 0xB8) return isReturn(code + 5);                                       // mov eax, n
+  return false;
+}
+
 }  // namespace
 
 TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
@@ -175,26 +201,31 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       MayStayEmpty(ViewerHooks, &TViewerHooks::CalculateBlank, seam),
       MayStayEmpty(ViewerHooks, &TViewerHooks::SaveUserPrintSettings, seam),
       MayStayEmpty(FoundFileEntries, &TFoundFileEntries::OpenLibraryFileInEditor, seam),
-      // The outside modules are built with the program's own floating-point
-      // settings: there is nothing to switch around their calls.
-      MayStayEmpty(SheetCallBracket, &TSheetCallBracket::Enter, seam),
-      MayStayEmpty(SheetCallBracket, &TSheetCallBracket::Leave, seam),
-      MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Enter, seam),
-      MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Leave, seam),
       MayStayEmpty(ScriptHost, &TScriptHost::BlankOption, "no statement of the language reads a blank option"),
       MayStayEmpty(ScriptData, &TScriptDataServices::FieldOwnerValue, notBuilt),
+  };
+
+  // Filled entries that answer a constant as their whole work, each with
+  // the reason why that is the work.
+  const std::vector<TExemption> constants{
+      MayStayEmpty(DialogHelp, &DialogHelpServices::ShowControlHelp,
+                   "the help of a control's own context shows nothing (the help system's rule)"),
   };
 
   for (const THookTable& table : tables) {
     for (size_t offset = 0; offset + sizeof(void*) <= table.Size; offset += sizeof(void*)) {
       bool data = false;
       for (const auto& [at, size] : table.Data) data |= offset + sizeof(void*) > at && offset < at + size;
+      if (data) continue;
       void* entry = nullptr;
       std::memcpy(&entry, table.Bytes + offset, sizeof entry);
-      if (data || entry != nullptr) continue;
+      const std::vector<TExemption>& allowed = entry ? constants : exemptions;
       bool exempt = false;
-      for (const TExemption& e : exemptions) exempt |= e.Table == table.Bytes && e.Offset == offset;
-      EXPECT_TRUE(exempt) << table.Name << ": entry " << offset / sizeof(void*) << " is empty";
+      for (const TExemption& e : allowed) exempt |= e.Table == table.Bytes && e.Offset == offset;
+      if (!entry)
+        EXPECT_TRUE(exempt) << table.Name << ": entry " << offset / sizeof(void*) << " is empty";
+      else if (OnlyReturns(entry))
+        EXPECT_TRUE(exempt) << table.Name << ": entry " << offset / sizeof(void*) << " does nothing but return";
     }
   }
 

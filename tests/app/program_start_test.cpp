@@ -193,16 +193,48 @@ class LvmainProcess : public ::testing::Test {
   std::string trace_ = TempPath() + "lv_start_trace_" + std::to_string(GetCurrentProcessId()) + ".txt";
 };
 
+struct SplashSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchSplash(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<SplashSearch*>(data);
+  char cls[32] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !GetClassNameA(window, cls, sizeof cls) || std::string(cls) != "LvSplWin32")
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The splash window of a process, nil when it shows none.
+HWND SplashOfProcess(DWORD processId) {
+  SplashSearch search{processId, nullptr};
+  EnumWindows(&MatchSplash, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The start shows the program's splash over the desktop, which goes by
+// itself once its time is up while the program waits for input, and the
+// main window with the program's title.
 TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
   ASSERT_TRUE(Start());
   HWND main = AwaitMainWindow();
   ASSERT_NE(main, nullptr) << "the main window of class " << kMainWindowClass << " did not appear";
+  HWND splash = SplashOfProcess(process.dwProcessId);
+  ASSERT_NE(splash, nullptr) << "no splash";
+  EXPECT_TRUE(IsWindowVisible(splash));
 
   wchar_t title[128] = {};
   GetWindowTextW(main, title, 128);
   EXPECT_EQ(std::wstring(title), kExpectedTitle);
 
   AnswerStartupNotice();
+  for (DWORD waited = 0; IsWindow(splash) && waited < kStartLimitMs; waited += kPollStepMs)
+    WaitForSingleObject(process.hProcess, kPollStepMs);
+  EXPECT_FALSE(IsWindow(splash)) << "the splash stayed";
   PostMessageA(main, WM_CLOSE, 0, 0);
   ASSERT_TRUE(AwaitEnd());
   DWORD exitCode = 99;

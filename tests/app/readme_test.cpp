@@ -101,7 +101,14 @@ TEST_F(ReadmeOfTheProgram, ItsMenuPathsButtonsWindowsAndExamplesAreTheProgramsOw
   // Enter on an account: the windows the choice names.
   for (uint16_t choice : {14467, 14468, 14469, 14470, 14471})
     EXPECT_NE(readme.find("\"" + AnsiToUtf8(LoadResString(choice).Str()) + "\""), std::string::npos) << choice;
-  // The blank verb with drive paths reads as it says.
+  // The blank verbs with drive paths read as it says: OPEN takes the whole
+  // text after "=", DUMPALL its two names in parentheses.
+  const size_t open = readme.find("/BLW:OPEN=C:");
+  ASSERT_NE(open, std::string::npos);
+  TBlankVerb opened;
+  ASSERT_TRUE(ParseBlankVerb(ShortStr(readme.substr(open + 5, readme.find('`', open) - open - 5)), opened));
+  EXPECT_EQ(opened.Verb, kVerbOpen);
+  EXPECT_EQ(opened.File.Str(), "C:\\BLANKS\\PKO.BLW");
   const size_t example = readme.find("/BLW:DUMPALL=(");
   ASSERT_NE(example, std::string::npos);
   const std::string word = readme.substr(example + 5, readme.find('`', example) - example - 5);

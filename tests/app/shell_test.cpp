@@ -27,6 +27,8 @@
 #include "app/recent_lists.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
+#include "app/shell_services.h"
+#include "app/splash_window.h"
 #include "app/startup_sequence.h"
 #include "blanks/list/blank_list_cache.h"
 #include "blanks/editor/blank_editor_frame.h"
@@ -215,6 +217,66 @@ TEST_F(Shell, TheConversionKeyOfTheIniDecidesAtEachStart) {
     stop();
   }
   SetCodePageConversion(true);
+}
+
+// The private settings file carries the name of the configuration file
+// the program writes ("DERE8.CFG" or the "CFG:" switch) with ".INI", unless
+// "INI:" names it; it is read while the program starts: its [Temp] Dir is
+// the run's temporary folder.
+TEST_F(Shell, ThePrivateIniIsNamedAfterTheConfigurationFileUnlessTheIniSwitchNamesIt) {
+  char current[MAX_PATH] = {}, temp[MAX_PATH] = {}, savedTmp[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  GetTempPathA(MAX_PATH, temp);
+  GetEnvironmentVariableA("tmp", savedTmp, MAX_PATH);
+  const std::string runTemp = std::string(temp) + "lv_private_ini_temp";
+  CreateDirectoryA(runTemp.c_str(), nullptr);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* file;
+  };
+  const Case cases[] = {
+      {{}, "DERE8.INI"},
+      {{"/CFG:Other"}, "OTHER.INI"},
+      {{"/CFG:Other.cfg/INI:Mine"}, "MINE.INI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string expected = std::string(current) + "\\" + c.file;
+    WritePrivateProfileStringA("Temp", "Dir", runTemp.c_str(), expected.c_str());
+    SetCommandArguments(c.arguments);
+    Start();
+    ShortStr ini;
+    app->PrivateIniPath(ini);
+    EXPECT_EQ(lstrcmpiA(ini.Str().c_str(), expected.c_str()), 0) << ini.Str();
+    char tmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("tmp", tmp, MAX_PATH);
+    EXPECT_EQ(lstrcmpiA(tmp, runTemp.c_str()), 0) << tmp;
+    app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
+    RunApplication(app, StartOutcome::Started);
+    app = nullptr;
+    DeleteFileA(expected.c_str());
+  }
+  SetEnvironmentVariableA("tmp", savedTmp);
+  RemoveDirectoryA(runTemp.c_str());
+}
+
+// A first argument is taken as a data file only when it names an exchange
+// file of an older version; a file of another kind is left alone, without
+// the refusal that a dropped file of that kind gets.
+TEST_F(Shell, AFirstArgumentOfAnotherKindThanAnExchangeFileIsLeftAlone) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string notes = std::string(temp) + "lv_first_argument.txt";
+  std::ofstream(notes) << "notes";
+  SetCommandArguments({notes});
+  StartOutcome outcome;
+  app = TAccountingApp::Create(outcome);
+  ASSERT_NE(app, nullptr);
+  const std::string refusal = LoadResString(14947).Str();
+  for (const std::string& box : ShellBoxes)
+    EXPECT_EQ(box.find(refusal.substr(0, 20)), std::string::npos) << box;
+  EXPECT_TRUE(ImportDataFile().Empty());
+  DeleteFileA(notes.c_str());
 }
 
 TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {
@@ -441,6 +503,33 @@ TEST(IdleDeadlines, PassAcrossTheTickCountWrap) {
 
 uint32_t FakeTick = 0;
 uint32_t FakeTickCount() { return FakeTick; }
+
+// The splash picture that dealer.ini names is the one shown; while the
+// splash waits for its time the idle step asks the loop to come back at
+// once (so that nothing has to arrive for it to go), and the idle work
+// follows once it is gone. The main window carries the program's icon.
+TEST_F(Shell, TheDealersSplashShowsAndTheIdleStepComesBackForIt) {
+  std::string picture = std::string("Z:") + LV_SOURCE_DIR + "/app/res/splash.bmp";
+  for (char& c : picture)
+    if (c == '/') c = '\\';
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  const std::string dealer = std::string(current) + "\\dealer.ini";
+  WritePrivateProfileStringA("Customize", "Splash", picture.c_str(), dealer.c_str());
+  Start();
+  const auto icon = reinterpret_cast<HICON>(GetClassLongPtrA(Main(), GCLP_HICON));
+  EXPECT_NE(icon, nullptr);
+  EXPECT_NE(icon, LoadIconA(nullptr, IDI_APPLICATION));
+  CloseSplashNow();  // whatever the start showed
+  ShowSplash();
+  DeleteFileA(dealer.c_str());
+  ASSERT_TRUE(IsSplashShown());
+  EXPECT_TRUE(app->IdleAction());
+  EXPECT_TRUE(IsSplashShown());
+  CloseSplashNow();
+  EXPECT_FALSE(IsSplashShown());
+  EXPECT_FALSE(app->IdleAction());
+}
 
 TEST_F(Shell, IdleStepsRunWhenTheirDeadlinesPassAfterAWrap) {
   Start();

@@ -364,6 +364,36 @@ TEST_F(UserMenusInMenuBar, MenuFilesAreShownRebuiltAfterAnEditAndWrittenBackEqua
   for (const std::string& box : Boxes) EXPECT_EQ(box.find(".INI"), std::string::npos) << box;
 }
 
+// An entry or a toolbar button of the blank-event kind names the event it
+// fires; its menu item waits for a filled blank with that event (greyed
+// while no such window has the focus), other entries do not.
+TEST_F(UserMenusInMenuBar, BlankEventEntriesAndButtonsNameTheirEvents) {
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("LVUSRMNU.INI")),
+                                 {A("[\"Проверка\",") + Kw(kMenuBlankEvent) + ",\"Check\"]",
+                                  A("[\"Блокнот\",") + Kw(kMenuCommandLine) + ",\"notepad.exe\"]"}));
+  WriteText(File("LVTBAR.INI"), "[Button0]\r\nType=" + Kw(kMenuBlankEvent) + "\r\nCommand=Go\r\nShortText=Go\r\n");
+  Start();
+  struct Case {
+    uint16_t command;
+    bool isEvent;
+    const char* event;
+  };
+  const Case cases[] = {{37701, true, "Check"}, {37702, false, ""}, {39951, true, "Go"}, {12101, false, ""}};
+  for (const Case& c : cases) {
+    std::string event;
+    EXPECT_EQ(BlankEventOfCommand(c.command, event), c.isEvent) << c.command;
+    EXPECT_EQ(event, c.event) << c.command;
+    EXPECT_EQ(BlankEventCommandEnabled(nullptr, c.command), false) << c.command;
+  }
+  HWND main = app->MainFrame()->HWnd;
+  HMENU operations = GetSubMenu(GetMenu(main), 0);
+  ASSERT_GE(FindCommand(operations, 37701), 0);
+  SetFocus(main);
+  SendMessageA(main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(operations), 0);
+  EXPECT_TRUE(GetMenuState(operations, 37701, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(operations, 37702, MF_BYCOMMAND) & MF_GRAYED);
+}
+
 // ---------------------------------------------------------- recent lists --
 
 TEST(RecentLists, TenKeysAreKeptWhateverTheStoredMaximum) {

@@ -480,24 +480,6 @@ TEST_F(BlankEditorTest, TheBlanksFontIsShownAndTheDefaultFontGoesIntoItsHeader)
     EXPECT_TRUE(editor->Document.Modified);
 }
 
-TEST_F(BlankEditorTest, Screenshot)
-{
-    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
-    if (!pictures || !*pictures)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    TBlankEditorFrame* frame = Open(path);
-    ASSERT_NE(frame, nullptr);
-    frame->BlankEditor()->ShowFormulae();
-    auto* link = dynamic_cast<TBuiltinFormulaeLink*>(frame->BlankEditor()->FormulaeWindow.get());
-    ASSERT_TRUE(link && link->Frame);
-    MoveWindow(link->Frame->HWnd, 200, 300, 600, 260, TRUE);
-    Pump();
-    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/blank-editor.bmp");
-    RedrawWindow(link->Frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveWindowPicture(link->Frame->HWnd, std::string(pictures) + "/blank-formulae.bmp");
-}
-
 // "График" of the insert command places a new chart at the caret: 15
 // columns by 7 lines, drawn as its placeholder (pictured when a folder is
 // given).

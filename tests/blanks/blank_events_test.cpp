@@ -255,6 +255,25 @@ TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
     EXPECT_FALSE(viewer.FireEvent("Shift+F5", "", ""));
 }
 
+// A menu entry or toolbar button that fires a blank event: the filled
+// blank keeps the command for itself, enables it while its blank has that
+// event and fires it as the main window hands it on.
+TEST_F(BlankEventsTest, EventCommandsOfTheMenusAreTheViewersWhileItsBlankHasTheEvent)
+{
+    WriteBlank({{"Check", 0}});
+    TViewingMachine& viewer = Open();
+    ViewerHooks.BlankEventCommand = [](std::uint16_t command, std::string& event) {
+        event = command == 37701 ? "Check" : command == 39951 ? "Missing" : "";
+        return !event.empty();
+    };
+    EXPECT_TRUE(viewer.CommandEnabled(37701));
+    EXPECT_FALSE(viewer.CommandEnabled(39951));
+    for (WPARAM command : {37701, 39951})
+        SendMessageA(viewer.HWnd, WM_COMMAND, command, 0);
+    Pump();
+    EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Check||"});
+}
+
 TEST_F(BlankEventsTest, CtrlClickEditsTheShownValueWithoutRecalculating)
 {
     WriteBlank({});

@@ -299,29 +299,4 @@ TEST_F(DocumentOutput, BlocksAndFieldValuesByIdentifier)
     EXPECT_TRUE(DocumentFocusField(run, ShortStr("Sum")));
 }
 
-TEST_F(DocumentOutput, Screenshot)
-{
-    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
-    if (!pictures || !*pictures)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    // Only the title line keeps its text.
-    for (std::size_t i = 1; i < viewer->Document.Lines.size(); ++i)
-        viewer->Document.Lines[i] = TTextLine();
-    ValueBuffer number;
-    number.SetNumber(125000.5L);
-    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
-    DocumentAddValueField(run, 5, 4, 255, 0, Text(Cp("Итого по акту:")), TypeString, FieldBold, nullptr, 0, 0);
-    DocumentAddValueField(run, 22, 4, 14, 2, number, TypeNumber, 0, nullptr, 0, 0);
-    DocumentAddStyledField(run, 5, 6, 30, 1, Text(Cp("Не печатается")), TypeString, 255, 255, FieldNotPrinted,
-                           nullptr, 0, &white, &red);
-    DocumentAddFrame(run, 4, 8, 40, 3, 2);
-    DocumentAddValueField(run, 6, 9, 255, 0, Text(Cp("Рамка из программы")), TypeString, 0, nullptr, 0, 0);
-    DocumentAddButton(run, 46, 2, 14, 2, ShortStr("Go"), ShortStr(Cp("Пересчитать|всё")), ShortStr(), ShortStr(),
-                      ShortStr("Button:Go"), false, nullptr);
-    DocumentInsertBlock(run, ShortStr(), 2, 1, 1, 12, 1);
-    PumpMessages();
-    RedrawWindow(viewer->Parent->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveWindowPicture(viewer->Parent->HWnd, std::string(pictures) + "/blank-script-elements.bmp");
-}
-
 }  // namespace

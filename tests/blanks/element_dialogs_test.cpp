@@ -554,30 +554,6 @@ TEST_F(ControlDialogs, CheckboxDialogEditsVariableDeclarationAndOpensTheHandler)
     EXPECT_EQ(OpenedHandlers, std::vector<std::string>{"LIB." + Cp1251("Нажатие")});
 }
 
-// Pictures of the two dialogs for a person to look at.
-TEST_F(ControlDialogs, PicturesOfTheDialogs)
-{
-    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
-    if (!pictures || !*pictures)
-        GTEST_SKIP() << "no picture folder";
-    TButtonElement button(&blank, 4, 2, 12, 1);
-    button.Text.SetText(Cp1251("Расчёт"));
-    button.EventName.SetText("Click1");
-    TCheckboxElement box(&blank, 3, 5, 10, 1);
-    box.Variable.SetText("Flag");
-    box.Text.SetText(Cp1251("Срочно"));
-    TElementBounds repaint;
-    for (TBlankElement* element : {static_cast<TBlankElement*>(&button), static_cast<TBlankElement*>(&box)}) {
-        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
-            ShowWindow(d.HWnd, SW_SHOW);
-            RedrawWindow(d.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-            const char* name = element == &button ? "/button-dialog.bmp" : "/checkbox-dialog.bmp";
-            SaveWindowPicture(d.HWnd, std::string(pictures) + name);
-        });
-        element->EditProperties(nullptr, repaint);
-    }
-}
-
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blanks/archive/archive_record.h"
+#include "blanks/editor/printed_element.h"
 #include "blanks/viewer/cell_entry_rules.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
@@ -222,26 +223,56 @@ TEST_F(FieldViewTest, OutputCopiesMirrorAnInputField)
 
 namespace {
 
-// A filled blank as the user sees it, saved for a person to look at when
-// LV_SCREENSHOT_DIR names a folder.
-TEST_F(FieldViewTest, PictureOfAFilledBlank)
+// Renders into a white bitmap of the viewer's size and reads it back.
+template <class Draw>
+std::vector<COLORREF> RenderPage(int w, int h, HFONT font, Draw draw)
 {
-    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "no picture folder";
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    draw(dc);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// A filled blank on paper: each input cell prints its text on the blank's
+// own grid, a number right-aligned in its field, a text from the field's
+// first column, line under line; the cells keep their screen measures.
+// The window and the page are saved for a person to look at when
+// LV_SCREENSHOT_DIR names a folder.
+TEST_F(FieldViewTest, AFilledBlankPrintsItsCellsOnTheBlanksGrid)
+{
     // Cyrillic in code page 1251: "Счет-фактура", "Сумма", "Дата", "Время", "Итого", "Оплатить", "Срочно".
     viewer->Document.Lines.clear();
     for (const char* text : {"          \xd1\xf7\xe5\xf2-\xf4\xe0\xea\xf2\xf3\xf0\xe0", "",
                              "\xd1\xf3\xec\xec\xe0:", "", "\xc4\xe0\xf2\xe0:", "", "\xc2\xf0\xe5\xec\xff:", "",
-                             "\xc8\xf2\xee\xe3\xee:"})
+                             "\xc8\xf2\xee\xe3\xee:", "", ""})
         viewer->Document.Lines.emplace_back(text);
     viewer->UpdateScroller();
     TFieldElementView* sum = Input(kInputNumber, 10, 3, 14, 1, "Sum");
     TFieldElementView* day = Input(kInputDate, 10, 5, 10, 1, "Day");
     TFieldElementView* time = Input(kInputTime, 10, 7, 8, 1, "Time");
+    TFieldElementView* note = Input(kInputString, 10, 10, 16, 2, "Note");
     SetText(sum, "12345.67");
     SetText(day, "15.03.2024");
     SetText(time, "09:30:00");
+    TArchiveRecord lines;  // "Итого", "Срочно"
+    lines.Values.push_back(TFieldValue::CreateText("Note", {TTextLine("\xc8\xf2\xee\xe3\xee"), TTextLine("\xd1\xf0\xee\xf7\xed\xee")}));
+    ASSERT_TRUE(note->TakeArchiveValue(lines));
     auto total = std::make_unique<TFieldElementView>(nullptr, 10, 9, 14, 1);
     total->FieldKind = kFieldOutput;
     total->ResetValue();
@@ -259,9 +290,48 @@ TEST_F(FieldViewTest, PictureOfAFilledBlank)
     box->SetCheckboxState(true);
     SetFocus(sum->CellEditor->HWnd);
     Pump();
-    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    Pump();
-    SaveWindowPicture(frame->HWnd, std::string(folder) + "/filled-blank-cells.bmp");
+
+    const RECT margins = sum->CellEditor->Margins;
+    const int spacing = sum->CellEditor->LineSpacing;
+    RECT client{};
+    GetClientRect(viewer->HWnd, &client);
+    const int w = client.right, h = client.bottom;
+    const std::vector<COLORREF> printed = RenderPage(w, h, viewer->EditorFont, [&](HDC dc) {
+        for (TFieldElementView* field : {sum, day, time, note})
+            TPrintedElement(*field).DrawOnPage(dc, *viewer);
+    });
+    struct Row {
+        int column, line;
+        const char* text;
+    } rows[] = {
+        {10 + 14 - 8, 3, "12345.67"},  // right-aligned in 14 columns
+        {10, 5, "15.03.2024"},
+        {10, 7, "09:30:00"},
+        {10, 10, "\xc8\xf2\xee\xe3\xee"},
+        {10, 11, "\xd1\xf0\xee\xf7\xed\xee"},
+    };
+    const std::vector<COLORREF> expected = RenderPage(w, h, viewer->EditorFont, [&](HDC dc) {
+        for (const Row& row : rows) {
+            const POINT at = viewer->PixelsOfTextPos(row.column, row.line);
+            const std::string text = row.text;
+            std::vector<INT> advances(text.size(), viewer->ColumnWidth);
+            ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), advances.data());
+        }
+    });
+    EXPECT_TRUE(printed == expected);
+    std::size_t inked = 0;
+    for (COLORREF c : printed)
+        inked += c != RGB(255, 255, 255);
+    EXPECT_GT(inked, 200u);
+    // The cell's own measures are its screen ones again.
+    EXPECT_TRUE(EqualRect(&sum->CellEditor->Margins, &margins));
+    EXPECT_EQ(sum->CellEditor->LineSpacing, spacing);
+
+    if (const char* folder = std::getenv("LV_SCREENSHOT_DIR"); folder && *folder) {
+        RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+        Pump();
+        SaveWindowPicture(frame->HWnd, std::string(folder) + "/filled-blank-cells.bmp");
+    }
     SetFocus(nullptr);
 }
 

@@ -124,19 +124,3 @@ TEST_F(UniEditorFrameTest, KeepsItsMinimumSizeAndPassesCommandsAndGoToOn)
     EXPECT_TRUE(editor->Selection.Selecting);
     EXPECT_EQ(SendMessageA(frame->HWnd, kMsgCommandEnabled, cmCopy, 0), 1);
 }
-
-TEST_F(UniEditorFrameTest, Screenshot)
-{
-    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    editor->Document.Lines = {TTextLine(Cp1251("Счёт-фактура № 17 от 14.12.2026")), TTextLine(""),
-                              TTextLine(Cp1251("Покупатель:                   ИНН")), TTextLine(Cp1251("Сумма всего:")),
-                              TTextLine(""), TTextLine(Cp1251("Руководитель ________ Главный бухгалтер ________"))};
-    editor->InsertElement(std::make_unique<TFrameElement>(&editor->Document, 1, 2, 50, 4));
-    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 3, 16, 1));
-    editor->LeaveElement(5, 6);
-    editor->SetModified(true);
-    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveWindowPicture(frame->HWnd, std::string(folder) + "/uni-editor-frame.bmp");
-}

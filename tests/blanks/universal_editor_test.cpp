@@ -453,20 +453,6 @@ TEST_F(UniversalEditorTest, TheHighlightPainterDrawsLinesOnlyWithFlags)
     highlighted = nullptr;
 }
 
-TEST_F(UniversalEditorTest, Screenshot)
-{
-    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    Lines({Cp1251("Счёт-фактура № 17 от 14.12.2026"), "", Cp1251("Покупатель:                   ИНН"),
-           Cp1251("Сумма всего:"), "", Cp1251("Руководитель ________ Главный бухгалтер ________")});
-    editor->InsertElement(std::make_unique<TFrameElement>(&editor->Document, 1, 2, 50, 4));
-    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 3, 16, 1));
-    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 4, 12, 1));
-    RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveWindowPicture(host->HWnd, std::string(folder) + "/universal-editor.bmp");
-}
-
 // A document that cannot be loaded says so in the editor's words, unless
 // the load is silent.
 TEST_F(UniversalEditorTest, LoadErrorsAreReportedByKind)

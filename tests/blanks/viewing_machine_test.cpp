@@ -663,22 +663,6 @@ TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
 
 namespace {
 
-// The demo blank in its viewer, saved for a person to look at when
-// LV_SCREENSHOT_DIR names a folder.
-TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
-{
-    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
-    if (!pictures || !*pictures)
-        GTEST_SKIP() << "no picture folder";
-    WriteArchive({{12345.67, true}});
-    WriteDemoBlank({"Note = \"Рассчитано по формуле\""});
-    TViewFrame* frame = Open(false, true);
-    ASSERT_NE(frame, nullptr);
-    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    Pump();
-    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/viewing-machine.bmp");
-}
-
 }  // namespace
 
 // The hover hint shows the comment of the element under the mouse when the

@@ -366,31 +366,4 @@ TEST_F(ChartModesTest, SelectionModeChosenAndKept) {
   AppIniNameQuery = saved;
 }
 
-namespace {
-std::string ChooserPicture;
-void CALLBACK TakeChooserPicture(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  HWND chooser = GetActiveWindow();
-  RedrawWindow(chooser, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  SaveWindowPicture(chooser, ChooserPicture);
-  PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
-}
-}  // namespace
-
-// Pictures of the chart in modes 0 and 1 and of the chooser, for a look.
-TEST_F(ChartModesTest, Screenshots) {
-  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
-  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  for (uint8_t mode : {kChartMode, kOpeningBalancesMode}) {
-    TChartOfAccountsView* view = MakeChart("", mode);
-    for (int i = 0; i < 5; ++i) Repaint(view);
-    SaveWindowPicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
-    DestroyWindow(view->HWnd);
-  }
-  // The picture is taken from a timer once the chooser has painted itself.
-  ChooserPicture = std::string(shots) + "\\account_chooser.bmp";
-  SetTimer(nullptr, 0, 300, &TakeChooserPicture);
-  ShortStr code("60/1");
-  SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
-}
 

@@ -323,39 +323,3 @@ TEST_F(ChartDialogsTest, TheStyleButtonStartsFromTheControlStyleAndThePieTurnsBo
     EXPECT_EQ(untouched->Style.OfficeType, kOfficeChartLine);
     EXPECT_EQ(untouched->Style.OfficeFlags, kOfficeFlagLines | kOfficeFlagLegend | kOfficeFlagMarkers);
 }
-
-TEST_F(ChartDialogsTest, Screenshots)
-{
-    if (!std::getenv("LV_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    auto definition = std::make_shared<TChartDefinition>(A("Выручка и расходы по кварталам"), false, false);
-    definition->Items = {{A("Выручка"), LoadResString(17003).Str() + "(\"90\")", 0},
-                         {A("Расходы"), LoadResString(17002).Str() + "(\"20\")", 2}};
-    definition->Style.Target = kChartTargetExcel;
-    definition->Style.OfficeType = kOfficeChartBar;
-    definition->Style.OfficeFlags = kOfficeFlagLegend;
-    ChartDefinitions().Insert(definition);
-    TableViewReload(view);
-    auto settle = [](HWND window) {
-        for (int i = 0; i < 5; ++i)
-            PumpMessages();
-        UpdateWindow(window);
-    };
-    RunProp(cmEditRow,
-            {[&](TChartPropDialog &prop) {
-                 settle(prop.HWnd);
-                 SaveDialogPictureIfAsked(prop.HWnd, "chart_properties.bmp");
-                 TDialogSteps<TDialog>::Start({[&](TDialog &item) {
-                     settle(item.HWnd);
-                     SaveDialogPictureIfAsked(item.HWnd, "chart_series.bmp");
-                 }});
-                 ExecuteCommand(prop.ItemList, cmEditRow, false);
-                 TDialogSteps<TChartStyleDialog>::Start({[&](TChartStyleDialog &styles) {
-                     settle(styles.HWnd);
-                     SaveDialogPictureIfAsked(styles.HWnd, "chart_style.bmp");
-                 }});
-                 Click(prop, kCmChartStyle);
-                 PostMessageA(prop.HWnd, WM_COMMAND, IDCANCEL, 0);
-             }},
-            false);
-}

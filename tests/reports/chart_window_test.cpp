@@ -227,21 +227,6 @@ TEST_F(ChartWindowTest, ThePrintoutDrawsTheChartIntoThePage)
     EXPECT_GT(bars, 500);
 }
 
-TEST_F(ChartWindowTest, Screenshot)
-{
-    const char *shots = std::getenv("LV_SCREENSHOT_DIR");
-    if (!shots || !*shots)
-        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-    auto definition = Define(A("Выручка и расходы по кварталам"),
-                             {{A("Выручка"), "X*X + 3", 0}, {A("Расходы"), "X*2 + 1", 0}});
-    definition->Style.Style = (definition->Style.Style & ~kChartGalleryMask) | kGalleryBars;
-    definition->Style.WordB = kChartGridValue;
-    TChartWindow *window = Open(definition);
-    for (int i = 0; i < 5; ++i)
-        PumpMessages();
-    SaveWindowPicture(frame->HWnd, std::string(shots) + "\\chart_window.bmp");
-}
-
 TEST_F(ChartWindowTest, TheLinkCommandFindsAChartByItsNameInAnyCase)
 {
     EXPECT_EQ(ChartList(), nullptr);

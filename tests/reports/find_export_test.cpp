@@ -272,17 +272,6 @@ TEST(SheetBinding, AMissingLibraryAnswersMinusOneFromEveryCallInsideTheBracket) 
   SheetCallBracket = {};
 }
 
-TEST(Screenshots, DemoListWithCyrillicRows) {
-  const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-  if (!folder || !*folder) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  DemoList list(MakeDemoRowSource(40), tvsVertLines | tvsHorzLines | tvsBlocks, "DemoTable", 760, 360);
-  PressKey(list.View, VK_DOWN);
-  PressKey(list.View, VK_DOWN);
-  PressKey(list.View, VK_DOWN, true);
-  for (int i = 0; i < 10; ++i) Repaint(list.View);
-  SaveWindowPicture(list.Host->HWnd, std::string(folder) + "\\tableview_demo.bmp");
-}
-
 }  // namespace
 
 TEST(XmlExport, HeadersComeFromThePrintTitles) {

@@ -210,14 +210,6 @@ TEST_F(FundsMovementTest, SelectedRowsListTheirTransactionsRowByRow) {
   EXPECT_EQ(view->MovementCount(), 0);
 }
 
-TEST_F(FundsMovementTest, Screenshot) {
-  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
-  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  TFundsMovementView* view = Open("50");
-  for (int i = 0; i < 5; ++i) Repaint(view);
-  SaveWindowPicture(host->HWnd, std::string(shots) + "\\funds_movement.bmp");
-}
-
 // F4 edits the row's transaction in its dialog and the window shows the
 // change; with "Add" the new transaction's dialog offers save-and-new
 // (18002), which writes one and starts the next on the same date.

@@ -316,12 +316,3 @@ TEST_F(NamedValueTest, RefreshOfferedWhileOthersChangedData) {
   EXPECT_EQ(std::string(buffer), LoadResString(14895).Str());
   ChartSharedChangesPending = nullptr;
 }
-
-TEST_F(NamedValueTest, Screenshot) {
-  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
-  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  ASSERT_TRUE(SetRequisite("LONG", std::string(120, 'W'), Utf8ToAnsi("длинное значение")));
-  TableViewReload(view);
-  for (int i = 0; i < 5; ++i) Repaint(view);
-  SaveWindowPicture(host->HWnd, std::string(shots) + "\\requisites.bmp");
-}

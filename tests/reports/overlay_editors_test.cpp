@@ -538,20 +538,3 @@ TEST_F(OverlayEditorTest, GroupAccountAndEnterOpenTheSelection) {
   EXPECT_EQ(owner->Log, "");
   FieldHelpers = FieldServices{};
 }
-
-TEST_F(OverlayEditorTest, Screenshots) {
-  const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-  if (!folder || !*folder) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  owner->Value = TCellValue{EncodeDayNumber(14, 12, 2026), 0};
-  ASSERT_TRUE(owner->Open(4, 4));
-  RedrawWindow(demo->Host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpMessages();
-  SaveWindowPicture(demo->Host->HWnd, std::string(folder) + "/overlay-date.bmp");
-  owner->DestroyControl();
-  owner->Item = FourChoices(0xF);
-  owner->Value = TCellValue{1, 0};
-  ASSERT_TRUE(owner->Open(7, 7));
-  RedrawWindow(demo->Host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpMessages();
-  SaveWindowPicture(demo->Host->HWnd, std::string(folder) + "/overlay-choice.bmp");
-}

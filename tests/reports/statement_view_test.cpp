@@ -505,13 +505,4 @@ TEST_F(StatementTest, AccountWindowLetters) {
   EXPECT_EQ(OpenedMovements.size(), 2u);
 }
 
-// A picture of the turnover statement, for a look.
-TEST_F(StatementTest, Screenshot) {
-  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
-  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
-  TStatementView* view = Open("", 0);
-  for (int i = 0; i < 5; ++i) Repaint(view);
-  SaveWindowPicture(host->HWnd, std::string(shots) + "\\turnover_statement.bmp");
-}
-
 }  // namespace
