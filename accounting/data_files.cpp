@@ -86,6 +86,20 @@ struct TDataLoadExclusiveUse {
 
 bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }
 
+// Empties the tables in order, each asking first unless quiet; stops at the
+// first one refused. `changed` tells whether any table lost rows before
+// that: a No to the first question leaves everything as it was.
+bool EmptyTablesInOrder(std::initializer_list<TDbTable*> tables, bool quiet, bool& changed) {
+  changed = false;
+  for (TDbTable* table : tables) {
+    const int32_t before = table->GetRecordCount();
+    const bool emptied = EmptyTable(*table, quiet);
+    changed = changed || (before > 0 && (emptied || table->GetRecordCount() != before));
+    if (!emptied) return false;
+  }
+  return true;
+}
+
 // Through the engine, which lets go of the table first and takes its
 // index, memo and lock files with it.
 void DeleteExchangeFile(hBdeDb database, const std::string& name) {
@@ -238,15 +252,19 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   }
   bool loaded = false;
   std::vector<std::string> failed;
-  if (withChart) {
-    // A table left half emptied (a refused write, No to a later table) is
-    // put back from the copies like a failed load.
-    const bool emptied =
-        EmptyTable(*HozOpTable, quiet) && EmptyTable(*PlScetTable, quiet) && EmptyTable(*PlOstTable, quiet);
-    loaded = emptied && (older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
-                               : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed, HozOpTable));
-  } else {
-    loaded = EmptyTable(*HozOpTable, true) && ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
+  // A table left half emptied (a refused write, No to a later table) is put
+  // back from the copies like a failed load; No to the first table's
+  // question changed nothing and ends the load as it is.
+  bool changed = false;
+  const bool emptied = withChart ? EmptyTablesInOrder({HozOpTable, PlScetTable, PlOstTable}, quiet, changed)
+                                 : EmptyTablesInOrder({HozOpTable}, quiet, changed);
+  if (emptied) {
+    loaded = !withChart ? ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable)
+             : older    ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
+                        : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed, HozOpTable);
+  } else if (!changed) {
+    DeleteKeptCopies(note);
+    return false;
   }
   if (!loaded) {
     if (!failed.empty()) {
