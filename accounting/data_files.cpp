@@ -86,17 +86,24 @@ struct TDataLoadExclusiveUse {
 
 bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }
 
+// The rows of the tables a load replaces, postings included.
+std::vector<int32_t> DataRowCounts() {
+  return {HozOpTable->GetRecordCount(), HozOpTable->Postings->GetRecordCount(), PlScetTable->GetRecordCount(),
+          PlOstTable->GetRecordCount()};
+}
+
 // Empties the tables in order, each asking first unless quiet; stops at the
-// first one refused. `changed` tells whether any table lost rows before
-// that: a No to the first question leaves everything as it was.
+// first one refused. `changed` tells whether any rows went before that: a
+// No to the first question leaves everything as it was.
 bool EmptyTablesInOrder(std::initializer_list<TDbTable*> tables, bool quiet, bool& changed) {
-  changed = false;
+  const std::vector<int32_t> before = DataRowCounts();
   for (TDbTable* table : tables) {
-    const int32_t before = table->GetRecordCount();
-    const bool emptied = EmptyTable(*table, quiet);
-    changed = changed || (before > 0 && (emptied || table->GetRecordCount() != before));
-    if (!emptied) return false;
+    if (!EmptyTable(*table, quiet)) {
+      changed = DataRowCounts() != before;
+      return false;
+    }
   }
+  changed = true;
   return true;
 }
 

@@ -593,8 +593,13 @@ void TJournalView::EditInPlace()
     }
     const int stored = !HozOpTable ? 0 : PostingsMode ? HozOpTable->AuxRowCount() : HozOpTable->RowCount();
     if (CurRow >= stored) {
-        // The append row: a new transaction at the end.
-        CellEditor->Edit(1, -1, false, false, true, true);
+        // The append row: a new transaction at the end; in postings mode in
+        // its dialog, where its postings are entered (a transaction without
+        // postings has no row there).
+        if (PostingsMode)
+            EditTransaction(this, this, -1);
+        else
+            CellEditor->Edit(1, -1, false, false, true, true);
         return;
     }
     auto transaction = TransactionAt(CurRow);

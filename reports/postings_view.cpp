@@ -491,7 +491,12 @@ void TPostingsView::EditInPlace(bool newPosting)
         return;
     }
     const int column = OpeningByClick && ClickedColumn >= 0 ? ClickedColumn : 0;
-    CellEditor->BeginAt(column, -1, true, false);
+    if (CellEditor->BeginAt(column, -1, true, false))
+        return;
+    // A cell without an editor: the dialog, the date and the hook having
+    // been asked already.
+    if (EditPostingDialog(this, PostingAt(CurRow) ? CurRow : -1))
+        TableViewReload(this);
 }
 
 void TPostingsView::EditInDialog(bool newPosting)
