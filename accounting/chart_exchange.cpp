@@ -13,6 +13,7 @@
 #include "accounting/money.h"
 #include "accounting/opening_balances.h"
 #include "db/tables/table_undo_log.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -63,7 +64,10 @@ bool ExportChartToTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTab
   TChartExchangeTable table(chart.Database, fileName, TExchangeTable::kCreateAnew);
   if (!table.Prepare()) return false;
   bool ok = true;
+  TWaiterHold waiter(chart.GetRecordCount(), kTextWritingExchangeTable, 0);
+  int32_t written = 0;
   chart.ScanRecords([&](TDbRecord& record) {
+    waiter.Step(written++);
     auto& account = static_cast<TAccountRecord&>(record);
     const bool quantities = (account.Flags & kAccountQuantities) != 0;
     TFieldRecord row;
@@ -155,7 +159,12 @@ bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstT
   // record IDs by the accounts' levels.
   std::vector<TChartImportRow> rows;
   table.SetRow(0);
-  while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) rows.push_back(ChartImportRow(*row));
+  TWaiterHold waiter(table.RowCount(), kTextReadingExchangeTable, 0);
+  while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) {
+    waiter.Step(table.Row());
+    rows.push_back(ChartImportRow(*row));
+  }
+  waiter.End();
   const bool readWhole = table.Row() == table.RowCount();
   table.Close();
 

@@ -88,6 +88,27 @@ struct TDataLoadExclusiveUse {
 
 bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }
 
+// The rows of the tables a load replaces, postings included.
+std::vector<int32_t> DataRowCounts() {
+  return {HozOpTable->GetRecordCount(), HozOpTable->Postings->GetRecordCount(), PlScetTable->GetRecordCount(),
+          PlOstTable->GetRecordCount()};
+}
+
+// Empties the tables in order, each asking first unless quiet; stops at the
+// first one refused. `changed` tells whether any rows went before that: a
+// No to the first question leaves everything as it was.
+bool EmptyTablesInOrder(std::initializer_list<TDbTable*> tables, bool quiet, bool& changed) {
+  const std::vector<int32_t> before = DataRowCounts();
+  for (TDbTable* table : tables) {
+    if (!EmptyTable(*table, quiet)) {
+      changed = DataRowCounts() != before;
+      return false;
+    }
+  }
+  changed = true;
+  return true;
+}
+
 // Through the engine, which lets go of the table first and takes its
 // index, memo and lock files with it.
 void DeleteExchangeFile(hBdeDb database, const std::string& name) {
@@ -240,15 +261,19 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   }
   bool loaded = false;
   std::vector<std::string> failed;
-  if (withChart) {
-    // A table left half emptied (a refused write, No to a later table) is
-    // put back from the copies like a failed load.
-    const bool emptied =
-        EmptyTable(*HozOpTable, quiet) && EmptyTable(*PlScetTable, quiet) && EmptyTable(*PlOstTable, quiet);
-    loaded = emptied && (older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
-                               : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed, HozOpTable));
-  } else {
-    loaded = EmptyTable(*HozOpTable, true) && ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
+  // A table left half emptied (a refused write, No to a later table) is put
+  // back from the copies like a failed load; No to the first table's
+  // question changed nothing and ends the load as it is.
+  bool changed = false;
+  const bool emptied = withChart ? EmptyTablesInOrder({HozOpTable, PlScetTable, PlOstTable}, quiet, changed)
+                                 : EmptyTablesInOrder({HozOpTable}, quiet, changed);
+  if (emptied) {
+    loaded = !withChart ? ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable)
+             : older    ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
+                        : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed, HozOpTable);
+  } else if (!changed) {
+    DeleteKeptCopies(note);
+    return false;
   }
   if (!loaded) {
     if (!failed.empty()) {

@@ -11,6 +11,11 @@
 #include "accounting/typed_value.h"
 #include "db/tables/bde_table.h"
 
+// The waiters of the chart's and journal's exchange tables: reading a
+// table, writing one.
+inline constexpr uint16_t kTextReadingExchangeTable = 14346;
+inline constexpr uint16_t kTextWritingExchangeTable = 14347;
+
 // One column of an exchange table.
 struct TExchangeField {
   ShortStr Name;  // upper case, at most 31 characters

@@ -10,6 +10,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/transaction_exchange.h"
 #include "accounting/work_place_filter.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -102,22 +103,28 @@ bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool f
   TJournalExchangeTable table(journal.Database, fileName, TExchangeTable::kCreateAnew, firstFormat);
   if (!table.Prepare()) return false;
   int32_t counter = 0;
+  // The waiter advances per transaction; its stop button ends the export.
+  TWaiterHold waiter(fromView ? journal.RowCount() : journal.GetRecordCount(), kTextWritingExchangeTable,
+                     wfStopButton);
+  int32_t seen = 0;
+  bool ok = true;
   if (fromView) {
     const int32_t rows = journal.RowCount();
-    for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t row = 0; ok && row < rows; ++row) {
       std::unique_ptr<TDbRecord> record(journal.GetRecordAt(row, 0));
-      if (!record) return false;
-      if (!WriteTransactionRows(table, journal, static_cast<TTransactionRecord&>(*record), ++counter)) return false;
+      ok = record && waiter.Step(row) &&
+           WriteTransactionRows(table, journal, static_cast<TTransactionRecord&>(*record), ++counter);
     }
-    return true;
+  } else {
+    journal.ScanRecords([&](TDbRecord& record) {
+      auto& transaction = static_cast<TTransactionRecord&>(record);
+      ok = waiter.Step(seen++);
+      if (!ok) return true;
+      if (!everyWorkPlace && !JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
+      ok = WriteTransactionRows(table, journal, transaction, ++counter);
+      return !ok;
+    });
   }
-  bool ok = true;
-  journal.ScanRecords([&](TDbRecord& record) {
-    auto& transaction = static_cast<TTransactionRecord&>(record);
-    if (!everyWorkPlace && !JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
-    ok = WriteTransactionRows(table, journal, transaction, ++counter);
-    return !ok;
-  });
   return ok;
 }
 
@@ -136,7 +143,10 @@ bool ImportJournalFromTable(const ShortStr& fileName, TPlScetTable& chart, THozO
     return true;
   };
   table.SetRow(0);
+  // Reading can be stopped: nothing is written before the last row is read.
+  TWaiterHold waiter(table.RowCount(), kTextReadingExchangeTable, wfStopButton);
   while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) {
+    if (!waiter.Step(table.Row())) return false;
     long double x = 0;
     const int32_t number = Number(*row, "OPER_NUMB", x) ? int32_t(std::llround(x)) : previousNumber + 1;
     previousNumber = number;
@@ -182,6 +192,7 @@ bool ImportJournalFromTable(const ShortStr& fileName, TPlScetTable& chart, THozO
     }
   }
   if (table.Row() != table.RowCount()) return false;
+  waiter.End();
   finish();
   return AppendTransactionsAsOneUnit(journal, read);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/accounting_app.h"
 #include "app/calculator_messages.h"
@@ -106,6 +107,7 @@ bool TMainWindow::Dispatch(TMessage& msg) {
   }
   switch (msg.Message) {
     case kMsgAppCommand: OnAppCommand(msg); return true;
+    case kMsgAfterDocumentsClosed: RunAfterDocumentsClosed(); return true;
     case kMsgHintText: OnHintQuery(msg); return true;
     case kMsgCommandEnabled: msg.Result = App && App->CommandEnabled(msg.WParamLo()) ? 1 : 0; return true;
     case WM_COPYDATA: OnCopyData(msg); return true;
@@ -149,6 +151,24 @@ bool TMainWindow::Dispatch(TMessage& msg) {
 }
 
 // ---------------------------------------------------------------- commands --
+
+namespace {
+void (*g_afterDocumentsClosed)() = nullptr;
+}  // namespace
+
+void TMainWindow::CloseDocumentsThen(void (*action)()) {
+  HWND main = MainWindowHandle();
+  if (!main) return;
+  g_afterDocumentsClosed = action;
+  PostMessageA(main, kMsgAfterDocumentsClosed, 0, 0);
+}
+
+void TMainWindow::RunAfterDocumentsClosed() {
+  void (*action)() = std::exchange(g_afterDocumentsClosed, nullptr);
+  if (!action) return;
+  if (App) App->CloseAllDocuments();
+  action();
+}
 
 bool TMainWindow::RunCommandOnFocused(TMessage& msg, uint16_t command) {
   HWND target = FocusedDocWindow();

@@ -133,6 +133,10 @@ class TMainWindow : public TMdiFrameWindow {
   int16_t CommandHelpId(uint16_t command);
   // Sends a command to every child window of the MDI client.
   void BroadcastCommand(uint16_t command, LPARAM lParam);
+  // Asks for the action to run once every document window has been closed;
+  // the main window does both after the message being handled (which may
+  // come from one of those windows).
+  static void CloseDocumentsThen(void (*action)());
 
  private:
   void SetupWindow();
@@ -141,4 +145,7 @@ class TMainWindow : public TMdiFrameWindow {
   void DayChangeTick();
   void HelpLookup(int kind, HWND window);
   bool RunCommandOnFocused(TMessage& msg, uint16_t command);
+  // The documents are closed whether they all agree or not, and the
+  // action runs.
+  void RunAfterDocumentsClosed();
 };

@@ -19,6 +19,7 @@
 #include "db/engine/bde_result.h"
 #include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
+#include "reports/table_view.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
@@ -36,14 +37,6 @@ bool BalancesPending() { return PlOstTable && PlOstTable->Changed; }
 
 // The engine calls MarkChanged of every table another session changed.
 bool CheckEngineRefresh() { return CheckBdeResult(BdeGuarded([] { return Bde().BdeCheckRefresh(); })); }
-
-// A program message already waiting for the main window is handled now, so
-// the focus put back below is not taken again by a late repaint.
-void DispatchWaitingProgramMessage() {
-  HWND main = MainWindowHandle();
-  MSG msg;
-  if (main && PeekMessageA(&msg, main, kAppCommandMessage, kAppCommandMessage, PM_REMOVE)) DispatchMessageA(&msg);
-}
 
 }  // namespace
 
@@ -74,11 +67,14 @@ void RefreshSharedData(bool act) {
     NetBaseTrace("REFRESH: journal");
     if (HozOpTable->Postings) HozOpTable->Postings->Flush();
     HozOpTable->Flush();
-    HWND focus = NetworkOptions.SmartUpdate ? GetFocus() : nullptr;
+    HWND view = NetworkOptions.SmartUpdate && ActiveTableView ? ActiveTableView->HWnd : nullptr;
     PostAppCommand(kNotifyJournalChanged);
     if (NetworkOptions.SmartUpdate) {
-      DispatchWaitingProgramMessage();
-      if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
+      // The notice is handled now, so the focus put back below is not
+      // taken again by a late reload.
+      DispatchWaitingAppCommand();
+      const HWND focus = GetFocus();
+      if (view && IsWindow(view) && focus != view && !IsChild(view, focus)) SetFocus(view);
     }
   }
   if (RequisitesChangedElsewhere) {

@@ -288,6 +288,7 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.ReportingPeriodKind = [] { return int(ShellSettings.PeriodOptions.PeriodKind); };
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   JournalHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
+  JournalHost.CloseDocumentsThen = TMainWindow::CloseDocumentsThen;
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();

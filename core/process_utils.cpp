@@ -120,3 +120,13 @@ void PostAppCommand(std::uint32_t command)
     if (main)
         PostMessageA(main, kAppCommandMessage, command, 0);
 }
+
+bool DispatchWaitingAppCommand()
+{
+    HWND main = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr;
+    MSG msg;
+    if (!main || !PeekMessageA(&msg, main, kAppCommandMessage, kAppCommandMessage, PM_REMOVE))
+        return false;
+    DispatchMessageA(&msg);
+    return true;
+}

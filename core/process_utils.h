@@ -42,3 +42,6 @@ std::uint8_t GetWindowsKind();
 constexpr UINT kAppCommandMessage = WM_USER + 502;
 // Posts the command to the main window when there is one; else nothing.
 void PostAppCommand(std::uint32_t command);
+// Takes one program message already waiting for the main window off its
+// queue and dispatches it at once; false when none waits.
+bool DispatchWaitingAppCommand();

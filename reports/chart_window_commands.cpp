@@ -64,6 +64,9 @@ constexpr uint16_t kTextOpenLevel = 14418, kTextClearAll = 14421, kTextCodeTooLo
 constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
 constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
 constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793;
+constexpr uint16_t kTextFindHint = 14794, kTextFindNameHint = 14795;
+// The view's command that names the find column's accounts by name.
+constexpr uint16_t cmFindByName = 2001;
 // The user flag that allows clearing the chart or the balances.
 constexpr int32_t kUserMayClear = 2;
 // A level below an account needs room for "/" and one more character.
@@ -487,6 +490,8 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
       return true;
     case cmAnotherWindow:
       return Mode != kBalancesMode;
+    case cmFindByName:
+      return FindColumn == 1;
     case cmSelectionMode:
       return TableViewIsEmbedded(this);
     case cmCopyGroup: {
@@ -510,6 +515,8 @@ int TChartOfAccountsView::HintText(uint16_t command, char* buffer) {
     case cmAccountNew: id = Mode == kChartMode ? kTextNewHint : 0; break;
     case cmDeleteSelection: id = Mode == kOpeningBalancesMode ? kTextDeleteBalanceHint : kTextDeleteHint; break;
     case cmSharedDataRefresh: id = kTextRefreshHint; break;
+    case cmFind: id = kTextFindHint; break;
+    case cmFindByName: id = kTextFindNameHint; break;
     default: break;
   }
   if (id == 0) return TDocWindow::HintText(command, buffer);

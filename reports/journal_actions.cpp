@@ -215,6 +215,43 @@ bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& num
     return deleted;
 }
 
+void CloseDocumentsThen(void (*action)())
+{
+    if (JournalHost.CloseDocumentsThen)
+        JournalHost.CloseDocumentsThen(action);
+    else
+        action();
+}
+
+bool DeleteOneTransaction(TRootObject* owner, std::int32_t number)
+{
+    if (!HozOpTable)
+        return false;
+    std::unique_ptr<TTransactionRecord> transaction = HozOpTable->FindTransaction(number);
+    if (!transaction || CallTransactionHook(owner, HookDelOperDlg, transaction.get(), false))
+        return false;
+    if (!CheckDateForDelete(owner, transaction->Date))
+        return false;
+    const ShortStr text = OneLineText(TransactionCommentLine(*transaction, 0));
+    if (!AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteOne), text).View(),
+                  BoxQuestion | BoxYesNo | BoxDefaultSecond))
+        return false;
+    // The work place and the lock before the DelOper hook: the script hears
+    // only of a transaction that really goes.
+    if (!JournalWorkPlaceWritable(transaction->WorkPlace)) {
+        ShowInfoBox(owner, LoadResString(kTextWorkPlaceRefused).View());
+        return false;
+    }
+    if (!LockRecordOrWarn(*transaction, owner, 1))
+        return false;
+    CallTransactionHook(owner, HookDelOper, transaction.get(), true);
+    transaction->Unlock();
+    if (!HozOpTable->DeleteRecord(*transaction, true))
+        return false;
+    NotifyJournalChanged();
+    return true;
+}
+
 // Asks once for a block of several transactions.
 bool ConfirmBlockDelete(TRootObject* owner, size_t count)
 {

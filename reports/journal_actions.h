@@ -30,6 +30,9 @@ struct TJournalHost {
   void (*ReportingPeriodCaption)(ShortStr& out) = nullptr;
   // The working date of the settings; 0 when none is set.
   DayNumber (*WorkingDate)() = nullptr;
+  // Closes every document window, then runs the action (once the current
+  // message has been handled, so that the window asking may go too).
+  void (*CloseDocumentsThen)(void (*action)()) = nullptr;
 };
 extern TJournalHost JournalHost;
 
@@ -72,5 +75,16 @@ bool CheckDateForDelete(TRootObject* owner, DayNumber date);
 // when anything was deleted.
 bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& numbers, bool confirmed,
                         TJournalView* view = nullptr);
+// The journal's data-file commands: every document window closes first
+// (through the application); without one the action runs at once.
+void CloseDocumentsThen(void (*action)());
+
+// Deletes one transaction by number as the journal's postings rows do:
+// the DelOperDlg hook first (true: the script has handled it), the closed
+// period, the question 14246 with its text, the work place (15077) and
+// the lock, then the DelOper hook and the deletion with its notice. True
+// when it was deleted.
+bool DeleteOneTransaction(TRootObject* owner, std::int32_t number);
+
 // Asks 14247 once for a block of several transactions; true for one.
 bool ConfirmBlockDelete(TRootObject* owner, size_t count);

@@ -6,6 +6,7 @@
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
+#include "core/process_utils.h"
 #include "reports/journal_actions.h"
 #include "reports/table_view.h"
 #include "script/runtime/app_hooks.h"
@@ -201,6 +202,8 @@ int TJournalCellEditor::CheckCell(int row, int column, bool exact, int& line)
         return ccOutside;
     return TViewCellEditor::CheckCell(row, column, exact, line);
 }
+
+void TJournalCellEditor::AfterStore() { DispatchWaitingAppCommand(); }
 
 void TJournalCellEditor::AfterViewCommand(std::uint16_t command)
 {

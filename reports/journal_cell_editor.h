@@ -49,6 +49,8 @@ class TJournalCellEditor : public TViewCellEditor {
   int DefaultLine() override { return 0; }
   void AfterViewCommand(std::uint16_t command) override;
   bool RowReadOnly() const override;
+  // One program notice waiting for the main window is handled at once.
+  void AfterStore() override;
 
  private:
   // The last row's edit was built for reading only; it stays known after

@@ -68,6 +68,14 @@ std::int32_t TJournalView::PostingRowTransaction(int row)
     return number;
 }
 
+bool TJournalView::TransactionCellEditable(int row, int)
+{
+    if (!PostingsMode)
+        return true;
+    std::int32_t ordinal = -1;
+    return HozOpTable && HozOpTable->AuxIntAt(row, ShortStr("NUMINHOZ"), ordinal) && ordinal == 0;
+}
+
 ShortStr TJournalView::CellHint(int row, int column, int& line)
 {
     constexpr int kDebitColumn = 3, kCreditColumn = 4;

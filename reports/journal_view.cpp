@@ -2,6 +2,7 @@
 #include "reports/journal_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "accounting/data_files.h"
 #include "accounting/journal_cells.h"
@@ -81,6 +82,12 @@ bool JournalInsertsBefore()
     return IniReadBool(GetAppPrivateIniName(), "HozOp", "InsBefore", false);
 }
 
+bool JournalFrozenColumnByMode()
+{
+    return JournalFrozenColumnMode() == kFrozenColumnAlways ||
+           (JournalFrozenColumnMode() == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
+}
+
 TJournalView::TJournalView(TWindowBase* parent) : TReportWindow(parent, kJournalViewStyle)
 {
     CellEditor = new TJournalCellEditor(this, this);
@@ -99,8 +106,7 @@ void TJournalView::SetUp()
     KeepPosition = (JournalDisplayOptions() & kJournalKeepPosition) != 0;
     SumsShown = (JournalDisplayOptions() & kJournalSumsColumn) != 0;
     BothSums = SumsShown && (JournalDisplayOptions() & kJournalBothSums) != 0;
-    FrozenShown = JournalFrozenColumnMode() == kFrozenColumnAlways ||
-                  (JournalFrozenColumnMode() == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
+    FrozenShown = JournalFrozenColumnByMode();
     Filtered = HozOpTable && HozOpTable->IsSelectionActive();
     PostingsMode = (JournalDisplayOptions() & kJournalPostingsMode) && LoadPostingRows();
     if (PostingsMode)
@@ -241,6 +247,10 @@ void TJournalView::GoToTransaction(std::int32_t number)
 
 void TJournalView::Refill()
 {
+    if (const std::int32_t number = std::exchange(CurrentOnReload, -1); number >= 0 && !PostingsMode && HozOpTable)
+        if (auto transaction = HozOpTable->FindTransaction(number))
+            if (const std::int32_t row = HozOpTable->RowOfRecord(*transaction); row >= 0 && row < RowCount())
+                CurRow = row;
     if (!RestorePending)
         return;
     RestorePending = false;
@@ -343,7 +353,10 @@ void TJournalView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmDeleteSelection:
-            DeleteSelected();
+            if (PostingsMode)
+                DeleteCurrentTransaction();
+            else
+                DeleteSelected();
             command = 0;
             return;
         case cmJournalEmpty:
@@ -364,11 +377,13 @@ void TJournalView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmJournalLoadDataFile:
-            if (LoadDataFileDialog(kDataJournal)) TableViewReload(this);
+            // Every document window closes first, this one among them: the
+            // load runs once this command has returned.
+            CloseDocumentsThen([] { LoadDataFileDialog(kDataJournal); });
             command = 0;
             return;
         case cmJournalExportAll:
-            ExportDataFileDialog(kDataJournal, 0);
+            CloseDocumentsThen([] { ExportDataFileDialog(kDataJournal, 0); });
             command = 0;
             return;
         case cmJournalOpen:
@@ -554,6 +569,13 @@ void TJournalView::DeleteSelected()
         TableViewReload(this);
 }
 
+void TJournalView::DeleteCurrentTransaction()
+{
+    if (auto transaction = TransactionAt(CurRow))
+        if (DeleteOneTransaction(this, transaction->Id))
+            TableViewReload(this);
+}
+
 void TJournalView::EmptyJournal()
 {
     if (!HozOpTable || !CurrentUserHasFlag(kUserMayEmpty))
@@ -572,17 +594,21 @@ void TJournalView::EmptyJournal()
 
 void TJournalView::EditInPlace()
 {
-    // A posting row is not a transaction's row: its dialog edits it; so
-    // does every row when the settings turn in-place editing off.
-    if (PostingsMode || !CellEditor || !InPlaceEditingAllowed(kNoInPlaceJournal)) {
+    // The settings may turn in-place editing off: the dialog edits then.
+    if (!CellEditor || !InPlaceEditingAllowed(kNoInPlaceJournal)) {
         auto transaction = TransactionAt(CurRow);
         EditTransaction(this, this, transaction ? transaction->Id : -1);
         return;
     }
-    const int stored = HozOpTable ? HozOpTable->RowCount() : 0;
+    const int stored = !HozOpTable ? 0 : PostingsMode ? HozOpTable->AuxRowCount() : HozOpTable->RowCount();
     if (CurRow >= stored) {
-        // The append row: a new transaction at the end.
-        CellEditor->Edit(1, -1, false, false, true, true);
+        // The append row: a new transaction at the end; in postings mode in
+        // its dialog, where its postings are entered (a transaction without
+        // postings has no row there).
+        if (PostingsMode)
+            EditTransaction(this, this, -1);
+        else
+            CellEditor->Edit(1, -1, false, false, true, true);
         return;
     }
     auto transaction = TransactionAt(CurRow);
@@ -598,8 +624,8 @@ void TJournalView::EditInPlace()
     const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
     if (CellEditor->BeginAt(column, -1, true, false) || CellEditor->RowReadOnly())
         return;
-    // A cell without an editor (a sum, the work place): the dialog, the
-    // hook having been asked already.
+    // A cell without an editor (a sum, the work place, a posting row after
+    // a transaction's first): the dialog, the hook having been asked already.
     EditTransactionAfterHook(this, transaction->Id, this);
 }
 

@@ -56,6 +56,9 @@ class TJournalView : public TReportWindow, public TTransactionRows {
   bool PostingsMode = false;
   DayNumber FirstDate = kNoDate, LastDate = kNoDate;
   std::int32_t RestoreNumber = -1;  // the transaction current before a filter change
+  // A new transaction made current at the next reload (outside postings
+  // mode); -1 for none.
+  std::int32_t CurrentOnReload = -1;
   TPostingsView* Postings = nullptr;  // the lower pane (a sibling window), nil without one
 
   const char* SettingsSection() override { return "HozOpTable"; }
@@ -95,6 +98,9 @@ class TJournalView : public TReportWindow, public TTransactionRows {
   void GoToTransaction(std::int32_t number) override;
   // Postings mode: the OPER_NUMB of a row (-1 outside the rows).
   std::int32_t PostingRowTransaction(int row);
+  // Postings mode: only a transaction's first posting row (NUMINHOZ 0)
+  // edits it in place.
+  bool TransactionCellEditable(int row, int column) override;
 
  private:
   void SetUp();
@@ -116,6 +122,8 @@ class TJournalView : public TReportWindow, public TTransactionRows {
   void Duplicate();
   void InsertBefore();
   void DeleteSelected();
+  // Postings mode: deletes the current row's transaction.
+  void DeleteCurrentTransaction();
   void EmptyJournal();
   void EditInPlace();
   void NewTransaction();
@@ -124,3 +132,6 @@ class TJournalView : public TReportWindow, public TTransactionRows {
 
 // Reads InsBefore of section HozOp in the private settings file.
 bool JournalInsertsBefore();
+// Whether the journal's frozen column mode shows the frozen column: always,
+// or while the journal holds a frozen posting.
+bool JournalFrozenColumnByMode();

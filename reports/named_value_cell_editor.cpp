@@ -4,6 +4,7 @@
 #include <new>
 
 #include "accounting/requisites.h"
+#include "core/process_utils.h"
 #include "core/text_ops.h"
 #include "reports/named_value_view.h"
 #include "ui/field_items.h"
@@ -76,8 +77,11 @@ class TNamedValuePage : public TItemPage {
 }  // namespace
 
 TNamedValueCellEditor::TNamedValueCellEditor(TNamedValueView* view) : TViewCellEditor(view), Named(view) {
+  Options |= ceAfterStore;
   Options2 |= ceReopenAfterUpDown;
 }
+
+void TNamedValueCellEditor::AfterStore() { DispatchWaitingAppCommand(); }
 
 void TNamedValueCellEditor::BuildRecordEdit() {
   DisposeObject(RecordEdit);

@@ -19,4 +19,7 @@ class TNamedValueCellEditor : public TViewCellEditor {
 
   void BuildRecordEdit() override;
   int CheckCell(int row, int column, bool exact, int& line) override;
+  // One program notice waiting for the main window (the reload a store
+  // posted) is handled before the next key.
+  void AfterStore() override;
 };

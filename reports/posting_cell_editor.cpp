@@ -11,14 +11,23 @@
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "core/message_box.h"
+#include "core/process_utils.h"
+#include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/journal_actions.h"
 #include "reports/postings_view.h"
 
 namespace {
 
-enum : int { kItemDebit = 0, kItemCredit = 1, kItemQuantity = 2, kItemPrice = 3, kItemSum = 4 };
-enum : int { kDebitColumn = 0, kCreditColumn = 1, kQuantityColumn = 2, kSumColumn = 3 };
+enum : int { kItemDebit = 0, kItemCredit = 1, kItemQuantity = 2, kItemPrice = 3, kItemSum = 4, kItemFrozen = 6 };
+enum : int { kDebitColumn = 0, kCreditColumn = 1, kQuantityColumn = 2, kSumColumn = 3, kFrozenColumn = 4 };
+// The frozen mark's two choices: a key and a text each.
+enum : std::uint16_t {
+  kTextChoiceThawedKey = 15026,
+  kTextChoiceThawed = 15027,
+  kTextChoiceFrozenKey = 15028,
+  kTextChoiceFrozen = 15029,
+};
 // The lines of the quantity cell.
 enum : int { kQuantityLine = 0, kPriceLine = 1 };
 constexpr double kAmountLimit = 1e15;
@@ -50,6 +59,11 @@ bool TPostingEditPage::BuildItems()
     Items[kItemQuantity] = quantity;
     Items[kItemPrice] = price;
     Items[kItemSum] = sum;
+    auto* frozen = new TChoiceItem(kFrozenColumn, -1, 2);
+    frozen->AddOption(LoadResString(kTextChoiceThawedKey), LoadResString(kTextChoiceThawed));
+    frozen->AddOption(LoadResString(kTextChoiceFrozenKey), LoadResString(kTextChoiceFrozen));
+    frozen->Selected = posting && PostingIsFrozen(*posting) ? 1 : 0;
+    Items[kItemFrozen] = frozen;
     for (TFieldItem* item : Items)
         if (item)
             item->Enabled = ReadOnly ? 0 : 1;
@@ -126,6 +140,10 @@ std::optional<bool> TPostingEditPage::StoreLocked(int index)
     posting->Credit = credit ? credit->Code : creditCode;
     posting->Sum = amounts.Sum;
     posting->Quantity = amounts.Quantity;
+    if (static_cast<TChoiceItem*>(Items[kItemFrozen])->Selected != 0)
+        posting->Flags |= kPostingFrozen;
+    else
+        posting->Flags &= std::uint8_t(~kPostingFrozen);
     if (fresh)
         transaction.Postings.push_back(std::move(fresh));
     return View->SavePostings();
@@ -133,8 +151,10 @@ std::optional<bool> TPostingEditPage::StoreLocked(int index)
 
 TPostingCellEditor::TPostingCellEditor(TPostingsView* view) : TViewCellEditor(view), Postings(view)
 {
-    Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys | ceContinueNextRow;
+    Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys | ceContinueNextRow | ceAfterStore;
 }
+
+void TPostingCellEditor::AfterStore() { DispatchWaitingAppCommand(); }
 
 int TPostingCellEditor::CheckCell(int row, int column, bool exact, int& line)
 {

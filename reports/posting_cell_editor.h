@@ -1,5 +1,6 @@
 // Editing a posting in the postings view's grid: debit, credit, quantity
-// and price (the two lines of the quantity cell) and sum, checked and kept
+// and price (the two lines of the quantity cell), sum and, while the
+// frozen column shows, the frozen mark, checked and kept
 // consistent as the posting dialog does, then written with the transaction.
 #pragma once
 
@@ -36,4 +37,6 @@ class TPostingCellEditor : public TViewCellEditor {
   int CheckCell(int row, int column, bool exact, int& line) override;
   // No account and no amount.
   bool NewRowEmpty() override;
+  // One program notice waiting for the main window is handled at once.
+  void AfterStore() override;
 };

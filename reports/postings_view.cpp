@@ -15,6 +15,7 @@
 #include "accounting/work_place_filter.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/account_window_shell.h"
@@ -52,7 +53,7 @@ enum : std::uint16_t {
   kTextPostingNewHint = 14807,
 };
 
-constexpr int kCodeWidth = 15, kSumWidth = 15;
+constexpr int kLeastCodeWidth = 15, kLeastSumWidth = 15;
 
 // Every account is open to change without the users table.
 bool AccountWritable(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, true); }
@@ -102,13 +103,25 @@ int TPostingsView::RowCount()
 void TPostingsView::SumPostings()
 {
     Total = 0;
-    FrozenShown = false;
-    if (!Transaction)
-        return;
-    for (const auto& posting : Transaction->Postings) {
-        Total += posting->Sum;
-        FrozenShown = FrozenShown || PostingIsFrozen(*posting);
+    CodeWidth = kLeastCodeWidth;
+    SumWidth = kLeastSumWidth;
+    bool anyFrozen = false;
+    if (Transaction && !Transaction->Postings.empty()) {
+        Money largest = Transaction->Postings.front()->Sum, smallest = largest;
+        for (const auto& posting : Transaction->Postings) {
+            Total += posting->Sum;
+            anyFrozen = anyFrozen || PostingIsFrozen(*posting);
+            CodeWidth = std::max({CodeWidth, posting->Debit.Length(), posting->Credit.Length()});
+            largest = std::max(largest, posting->Sum);
+            smallest = std::min(smallest, posting->Sum);
+        }
+        SumWidth = std::max({SumWidth, FormatMoney(largest).Length(), FormatMoney(smallest).Length()});
     }
+    // The journal's frozen column mode, in-place editing of postings (where
+    // the column is edited) or a frozen posting show the column; the pane
+    // never shows it when the mode says never.
+    FrozenShown = !(!InDialog() && JournalFrozenColumnMode() == kFrozenColumnNever) &&
+                  (JournalFrozenColumnByMode() || InPlaceEditingAllowed(kNoInPlacePostings) || anyFrozen);
 }
 
 bool TPostingsView::LockForEdit(std::vector<int>& rows)
@@ -198,12 +211,14 @@ TStringValueNode* TPostingsView::RowItems(int row)
 {
     TStringValueNode* list = nullptr;
     if (row == kHeaderRow) {
-        list = NewStringValueNode(LoadResString(kTextDebit), kCodeWidth, list);
-        list = NewStringValueNode(LoadResString(kTextCredit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextDebit), CodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextCredit), CodeWidth, list);
         list = NewStringValueNode(LoadResString(kTextQuantityPrice), 21 | tcCentre | tcStretch, list);
-        list = NewStringValueNode(LoadResString(kTextSum), kSumWidth, list);
+        list = NewStringValueNode(LoadResString(kTextSum), SumWidth, list);
         if (FrozenShown)
-            list = NewStringValueNode(LoadResString(kTextFrozen), std::max(LoadResString(kTextFrozen).Length(), 1),
+            list = NewStringValueNode(LoadResString(kTextFrozen),
+                                      std::max({LoadResString(kTextFrozen).Length(),
+                                                LoadResString(kTextAllFrozen).Length(), 1}),
                                       list);
         return static_cast<TStringValueNode*>(ListReverse(list));
     }
@@ -294,24 +309,23 @@ void TPostingsView::DoCommand(uint16_t& command)
             return;
         case cmDeleteSelection:
             RemoveSelected(false);
+            AfterBlock();
             command = 0;
             return;
         case cmCopy:
         case cmCut: {
+            // The cells go to the clipboard as text first, then the postings.
             uint16_t asText = command;
             TReportWindow::DoCommand(asText);
-            TCellRange range{};
-            TableViewSelection(this, range);
-            const int count = std::min(range.Bottom, RowCount() - 1) - range.Top + 1;
-            if (count > 0 && CopyPostingsToClipboard(this, range.Top, count) && command == cmCut)
-                RemoveSelected(true);
+            CopySelected(command == cmCut);
+            AfterBlock();
             command = 0;
             return;
         }
         case cmPaste:
-            if (Transaction && !ReadOnly && CheckDateForChange(this, Transaction->Date) &&
-                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false)) && PasteUnderLock())
+            if (ChangeAllowed() && PasteUnderLock())
                 TableViewReload(this);
+            AfterBlock();
             command = 0;
             return;
         case cmJournalOpen:
@@ -354,11 +368,50 @@ bool TPostingsView::SavePostings()
     return true;
 }
 
-void TPostingsView::RemoveSelected(bool cut)
+bool TPostingsView::ChangeAllowed()
 {
     if (!Transaction || ReadOnly || !CheckDateForChange(this, Transaction->Date))
+        return false;
+    return !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false));
+}
+
+bool TPostingsView::AccountsWritable(int first, int count)
+{
+    for (int row = first; row < first + count; ++row) {
+        const TPostingRecord* posting = PostingAt(row);
+        if (posting && (!AccountWritable(posting->Debit.View()) || !AccountWritable(posting->Credit.View()))) {
+            ShowInfoBox(this, LoadResString(kTextAccountRefused).View());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TPostingsView::CopySelected(bool cut)
+{
+    TCellRange range{};
+    TableViewSelection(this, range);
+    const int count = std::min(range.Bottom, RowCount() - 1) - range.Top + 1;
+    if (count <= 0 || (cut && !ChangeAllowed()))
         return;
-    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
+    // A posting of an account the user may not change is neither copied
+    // nor cut.
+    if (!AccountsWritable(range.Top, count) || !CopyPostingsToClipboard(this, range.Top, count))
+        return;
+    if (cut)
+        RemoveSelected(true, true);
+}
+
+void TPostingsView::AfterBlock()
+{
+    DispatchWaitingAppCommand();
+    if (HWnd)
+        SetFocus(HWnd);
+}
+
+void TPostingsView::RemoveSelected(bool cut, bool asked)
+{
+    if (!asked && !ChangeAllowed())
         return;
     TCellRange range{};
     TableViewSelection(this, range);
@@ -386,13 +439,9 @@ void TPostingsView::RemoveSelected(bool cut)
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         // The account checks come first: a refusal removes nothing.
-        for (const int row : rows) {
-            TPostingRecord* posting = PostingAt(row);
-            if (!AccountWritable(posting->Debit.View()) || !AccountWritable(posting->Credit.View())) {
-                ShowInfoBox(this, LoadResString(kTextAccountRefused).View());
+        for (const int row : rows)
+            if (!AccountsWritable(row, 1))
                 return;
-            }
-        }
         std::vector<int> removing;
         for (const int row : rows) {
             if (!confirmed) {
@@ -410,8 +459,6 @@ void TPostingsView::RemoveSelected(bool cut)
     }
     if (removed)
         TableViewReload(this);
-    if (HWnd)
-        SetFocus(HWnd);
 }
 
 bool TPostingsView::PasteUnderLock()
@@ -444,7 +491,12 @@ void TPostingsView::EditInPlace(bool newPosting)
         return;
     }
     const int column = OpeningByClick && ClickedColumn >= 0 ? ClickedColumn : 0;
-    CellEditor->BeginAt(column, -1, true, false);
+    if (CellEditor->BeginAt(column, -1, true, false))
+        return;
+    // A cell without an editor: the dialog, the date and the hook having
+    // been asked already.
+    if (EditPostingDialog(this, PostingAt(CurRow) ? CurRow : -1))
+        TableViewReload(this);
 }
 
 void TPostingsView::EditInDialog(bool newPosting)

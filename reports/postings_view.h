@@ -38,6 +38,9 @@ class TPostingsView : public TReportWindow {
   bool ReadOnly = false;
   bool FrozenShown = false;
   Money Total = 0;
+  // Column widths in characters: the codes widened to the longest, the sum
+  // to the largest and the smallest sum as shown.
+  int CodeWidth = 15, SumWidth = 15;
 
   const char* SettingsSection() override { return "ProvTable"; }
   TStringValueNode* RowItems(int row) override;
@@ -67,10 +70,20 @@ class TPostingsView : public TReportWindow {
   bool InDialog() const { return DialogMode; }
 
  private:
-  // The total and the frozen mark of the transaction's postings.
+  // The total, the column widths and whether the frozen column shows.
   void SumPostings();
-  // A cut removes without asking.
-  void RemoveSelected(bool cut);
+  // The date check and, in the pane, the EditOperDlg hook that come before
+  // every change of the postings; false when refused or handled.
+  bool ChangeAllowed();
+  // Both accounts of each posting of the rows may be written by the user;
+  // else 15078 and false.
+  bool AccountsWritable(int first, int count);
+  // Copy (24321) and cut (24320) of the selected postings.
+  void CopySelected(bool cut);
+  // A cut removes without asking; asked: ChangeAllowed ran already.
+  void RemoveSelected(bool cut, bool asked = false);
+  // After a block or a paste: one waiting program notice, and the focus.
+  void AfterBlock();
   // The clipboard's postings into the transaction as locked; true when any.
   bool PasteUnderLock();
   // In the grid; a new posting on the append row.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/process_utils.h"
-#include "core/res_text.h"
 #include "core/short_str.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/run_context.h"
@@ -15,7 +14,6 @@ std::string SpreadsheetLibraryName = "lvsheet.dll";
 namespace {
 
 constexpr char kHandlePrefix[] = "spreadsheet_";
-constexpr uint16_t kTextNotAHandle = 17590;
 
 // The entries by name, in the order of TEntries.
 constexpr const char* kEntryNames[] = {
@@ -192,12 +190,7 @@ int TScriptSpreadsheets::DoPageOperation(const std::string& name, unsigned opera
   return LV_SS_CALL(DoPageOperation, operation, argument);
 }
 const char* TScriptSpreadsheets::GetLastError(const std::string& name) {
-  // lvsheet keeps no error for handle 0: the script is told its name is
-  // none of its handles.
-  if (!HandleOf(name)) {
-    unknownNameError_ = LoadResString(kTextNotAHandle).Str() + " " + name;
-    return unknownNameError_.c_str();
-  }
+  // An unknown name is handle 0 here as everywhere: lvsheet answers it.
   return LV_SS_CALL(GetLastErrorA);
 }
 

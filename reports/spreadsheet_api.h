@@ -124,11 +124,7 @@ class TScriptSpreadsheets : public TSpreadsheetCalls {
   int SetCurCellFormat(const std::string& name, int kind, const char* format, int flag) override;
   int DoAreaOperation(const std::string& name, int width, int height, unsigned operation, const void* record) override;
   int DoPageOperation(const std::string& name, unsigned operation, const void* argument) override;
-  // For a name no live handle has: a text that says so.
   const char* GetLastError(const std::string& name) override;
-
- private:
-  std::string unknownNameError_;
 };
 
 // Makes the run context's object on its first use.

@@ -261,6 +261,16 @@ bool TTransactionDialogLink::Apply()
     }
     ++Saved;
     t.PostingsChanged = false;
+    // A new transaction becomes current in the journal at its next reload:
+    // the host's, or the journal window's when the dialog has no host.
+    if (IsNew) {
+        TJournalView* shown = Journal;
+        if (!shown)
+            if (auto* window = dynamic_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false)))
+                shown = window->JournalView();
+        if (shown && !shown->PostingsMode)
+            shown->CurrentOnReload = t.Id;
+    }
     if (Journal) {
         const std::int32_t number = t.Id;
         TableViewReload(Journal);

@@ -16,6 +16,7 @@ inline constexpr UINT kMsgHelpId = WM_USER + 503;           // the window's help
 inline constexpr UINT kMsgWindowKind = WM_USER + 505;       // the window's kind number
 inline constexpr UINT kMsgHintText = WM_USER + 506;         // wParam command, lParam 256-byte buffer
 inline constexpr UINT kMsgWantsCommands = WM_USER + 507;    // non-zero: route commands to the window itself
+inline constexpr UINT kMsgAfterDocumentsClosed = WM_USER + 510;  // the main window closes the documents, then acts
 
 // Size of the buffer a hint-text query passes.
 inline constexpr int kHintBufferSize = 256;

@@ -92,6 +92,21 @@ TWaiter* ShowWaiter(int32_t total, uint16_t textId, uint16_t flags);
 // True for a nil waiter.
 bool WaiterStep(TWaiter* waiter, int32_t done);
 
+// A waiter shown for the length of a block (or until End).
+class TWaiterHold {
+ public:
+  TWaiterHold(int32_t total, uint16_t textId, uint16_t flags) : Waiter(ShowWaiter(total, textId, flags)) {}
+  ~TWaiterHold() { End(); }
+  TWaiterHold(const TWaiterHold&) = delete;
+  TWaiterHold& operator=(const TWaiterHold&) = delete;
+  // False when the user asked to stop.
+  bool Step(int32_t done) { return WaiterStep(Waiter, done); }
+  void End() { DisposeObject(Waiter); }
+
+ private:
+  TWaiter* Waiter;
+};
+
 class TAbortWindow : public TWindow {
  public:
   TAbortWindow(TWindowBase* mainWindow, const ShortStr& caption, bool hasBar, bool hasStop);

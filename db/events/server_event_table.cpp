@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/database_services.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
@@ -114,7 +115,10 @@ TServerEventTable::TServerEventTable(hBdeDb database, uint16_t flags)
     : TDbTable(database, kEventTableName, flags) {}
 
 std::unique_ptr<TServerEventTable> TServerEventTable::Create(hBdeDb database, bool readOnly) {
-  uint16_t flags = kTableCreateIfMissing | kTableDirect | (readOnly ? kTableReadOnly : 0);
+  // Its names are kept in the OEM code page like those of the accounting
+  // tables when the network options ask for it.
+  uint16_t flags = kTableCreateIfMissing | kTableDirect | (readOnly ? kTableReadOnly : 0) |
+                   (NetworkOptions.Force866CP ? kTableOem : 0);
   std::unique_ptr<TServerEventTable> table(new TServerEventTable(database, flags));
   if (!table->Construct() || !table->Cursor0()) return nullptr;
   char user[BDE_MAXNAME + 1] = {};

@@ -155,10 +155,13 @@ bool SocketSaveResult(const ShortStr& folder, const ShortStr& user, std::string_
   std::string answer;
   if (!AskServer(request, answer)) return false;
   long value = 0;
-  if (WholeNumber(answer, value)) return value != 0;
-  // a text instead of a number is the server's complaint: shown, and a failure
-  ShowInfoBox(nullptr, answer);
-  return false;
+  if (!WholeNumber(answer, value)) {
+    // A text instead of a number is the server's word on the result: the
+    // user sees it, and it counts as -1, which is not 0.
+    ShowInfoBox(nullptr, answer);
+    value = -1;
+  }
+  return value != 0;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "accounting/program_tables.h"
 #include "accounting/shp_format.h"
 #include "accounting/user_table.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
 #include "reports/data_file_dialogs.h"
 #include "tests/accounting/chart_files.h"
@@ -104,6 +106,8 @@ TEST_F(DataFiles, ReplacingWithABackupKeepsTheOldFile) {
   EXPECT_FALSE(db_test::FileExists(bak));
 }
 
+std::vector<std::string> LoadFilesLeft(const std::string& folder);
+
 TEST_F(DataFiles, AJournalFileLoadsIntoAnEmptyJournalWithoutAQuestion) {
   Fill();
   ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
@@ -117,6 +121,20 @@ TEST_F(DataFiles, AJournalFileLoadsIntoAnEmptyJournalWithoutAQuestion) {
   EXPECT_FALSE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
   ASSERT_EQ(db_test::Boxes.size(), 1u);
   EXPECT_EQ(db_test::Boxes[0].Text, Utf8ToAnsi("Удалить все операции журнала?"));
+  EXPECT_EQ(State(), before);
+  // Yes there, and the journal table asks about its own emptying: No there
+  // keeps them as well, Yes loads the file.
+  db_test::Boxes.clear();
+  db_test::BoxAnswers = {IDYES, IDNO};
+  EXPECT_FALSE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
+  ASSERT_EQ(db_test::Boxes.size(), 2u);
+  EXPECT_EQ(db_test::Boxes[1].Text, FormatShort1(LoadResString(11034), journal->TableName).Str());
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(LoadFilesLeft(folder).empty());
+  db_test::Boxes.clear();
+  db_test::BoxAnswers = {IDYES, IDYES};
+  EXPECT_TRUE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
+  EXPECT_EQ(db_test::Boxes.size(), 2u);
   EXPECT_EQ(State(), before);
 }
 

@@ -9,9 +9,13 @@
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_cells.h"
+#include "accounting/money.h"
+#include "accounting/record_clipboard.h"
+#include "accounting/user_table.h"
 #include "accounting/transaction_exchange.h"
 #include "accounting/transaction_records.h"
 #include "accounting/program_tables.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/account_window_shell.h"
@@ -21,6 +25,7 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/table_editing_options.h"
 #include "ui/doc_window.h"
 #include "ui/message.h"
 #include "ui/view_commands.h"
@@ -239,6 +244,85 @@ TEST_F(JournalCommands, TheFrozenColumnFollowsItsMode) {
     journal->SetHasFrozen(c.frozenInJournal);
     EXPECT_EQ(columns(), plain + (c.shown ? 1 : 0)) << int(c.mode) << c.frozenInJournal;
   }
+}
+
+// The postings pane: its frozen column shows by the journal's mode, while
+// postings are edited in place, or for a frozen posting, but never with the
+// mode "never"; the code and sum columns widen to what they show.
+TEST_F(JournalCommands, ThePanesColumnsFollowTheModeTheEditingAndTheirTexts) {
+  const std::string longCode = "60/1234567/89012/345";
+  auto wide = Make(day, {{"50", longCode.c_str(), 123456789012}, {"51", "50", -5}}, "wide");
+  ASSERT_EQ(journal->AppendRecord(wide.get()), kInsertOk);
+  auto frozen = Make(day, {{"50", "51", 100}}, "frozen");
+  frozen->Postings[0]->Flags |= kPostingFrozen;
+  ASSERT_EQ(journal->AppendRecord(frozen.get()), kInsertOk);
+  TJournalView* view = Open(3);
+  auto* pane = static_cast<TPostingsView*>(window->LowerView);
+  ASSERT_NE(pane, nullptr);
+  const std::uint16_t savedEditing = TableEditingOptions;
+  auto columnsAt = [&](int row) {
+    TableViewGoTo(view, 0, row);
+    TableViewReload(pane);
+    return pane->ColumnCount();
+  };
+  const struct {
+    std::uint8_t Mode;
+    bool InPlace, HasFrozen;
+    int Row;  // 0 the plain transaction, 1 the one with a frozen posting
+    bool Shown;
+  } cases[] = {{kFrozenColumnAuto, false, false, 0, false}, {kFrozenColumnAuto, true, false, 0, true},
+               {kFrozenColumnAuto, false, false, 1, true},  {kFrozenColumnAuto, false, true, 0, true},
+               {kFrozenColumnAlways, false, false, 0, true}, {kFrozenColumnNever, true, false, 1, false}};
+  for (const auto& c : cases) {
+    JournalFrozenColumnMode = c.Mode;
+    journal->SetHasFrozen(c.HasFrozen);
+    TableEditingOptions = std::uint16_t(c.InPlace ? 0 : kNoInPlacePostings);
+    EXPECT_EQ(columnsAt(c.Row), c.Shown ? 5 : 4) << int(c.Mode) << c.InPlace << c.HasFrozen << c.Row;
+  }
+  TableEditingOptions = savedEditing;
+  JournalFrozenColumnMode = kFrozenColumnAlways;
+  columnsAt(0);
+  TStringValueNode* header = pane->RowItems(kHeaderRow);
+  ASSERT_NE(header, nullptr);
+  std::vector<std::uint32_t> widths;
+  for (TListNode* node = header; node; node = node->Next) widths.push_back(static_cast<TStringValueNode*>(node)->Value & 0xFFFF);
+  TListNode* all = header;
+  ListFreeAll(all);
+  ASSERT_EQ(widths.size(), 5u);
+  EXPECT_EQ(widths[0], longCode.size());
+  EXPECT_EQ(widths[1], longCode.size());
+  EXPECT_EQ(int(widths[3]), std::max(15, FormatMoney(123456789012).Length()));
+  EXPECT_EQ(int(widths[4]), std::max(LoadResString(14924).Length(), LoadResString(14926).Length()));
+}
+
+// Copying postings needs the right to change both accounts of each (15078
+// otherwise, and nothing reaches the clipboard).
+TEST_F(JournalCommands, PostingsOfAccountsTheUserMayNotChangeAreNotCopied) {
+  RegisterRecordClipboardFormats();
+  auto t = Make(day, {{"60", "51", 100}, {"50", "50/1", 200}}, "two");
+  ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+  TJournalView* view = Open(3);
+  (void)view;
+  auto* pane = static_cast<TPostingsView*>(window->LowerView);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->RowCount(), 2);
+  TUserTable users(db, kTableCreateIfMissing);
+  ASSERT_TRUE(users.Construct());
+  UsersTable = &users;
+  users.CurrentUser = std::make_unique<TUserRecord>("Petrov");
+  users.CurrentUser->WriteMask = ShortStr("50");
+  for (const int row : {0, 1}) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    db_test::Boxes.clear();
+    TableViewGoTo(pane, 0, row);
+    ExecuteCommand(pane, cmCopy, true);
+    EXPECT_EQ(ClipboardHasPostings(), row == 1) << row;
+    ASSERT_EQ(db_test::Boxes.size(), row == 0 ? 1u : 0u) << row;
+    if (row == 0 && !db_test::Boxes.empty()) EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(15078).Str());
+  }
+  UsersTable = nullptr;
 }
 
 // The take-over needs user right bit 2 (no user here); the filtered export

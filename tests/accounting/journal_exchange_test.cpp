@@ -3,9 +3,13 @@
 
 #include "accounting/journal_exchange.h"
 #include "accounting/user_table.h"
+#include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
+#include "ui/window.h"
 
 using namespace journal_test;
 
@@ -137,4 +141,44 @@ TEST_F(JournalExchange, RowsWithoutNumbersAreTransactionsOfTheirOwn) {
   EXPECT_EQ(Snapshot(), (std::vector<std::string>{date + "|1||50\r\nline 2|N|50>:250:0.000000:0",
                                                   date + "|1||51\r\nline 2|N|51>:250:0.000000:0",
                                                   date + "|1||52\r\nline 2|N|52>:250:0.000000:0"}));
+}
+
+// Under a main window the export and the import show their waiters, each
+// counting its transactions or rows, and Esc with Yes to the waiter's
+// question stops an import before it writes anything.
+TEST_F(JournalExchange, TheWaitersCountTheTableWorkAndEscStopsTheImport) {
+  Fill();
+  auto* app = new TApplicationBase("exchange");
+  auto* main = new TWindow(nullptr, "main");
+  main->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  main->W = 500;
+  main->H = 300;
+  ASSERT_TRUE(main->CreateHandle());
+  app->MainWindow = main;
+  static std::vector<int32_t> totals;
+  static TRootObject* tracker = nullptr;
+  static HWND mainHandle = nullptr;
+  totals.clear();
+  mainHandle = main->HWnd;
+  WaiterMainWindow.SetTracker = [](TRootObject* next) {
+    if (auto* waiter = dynamic_cast<TWaiter*>(next)) {
+      totals.push_back(waiter->Total);
+      // The user presses Esc as soon as the reading starts.
+      if (totals.size() == 2) PostMessageA(mainHandle, WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+    return std::exchange(tracker, next);
+  };
+  ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, false, false));
+  ASSERT_TRUE(journal->Empty());
+  db_test::BoxAnswers = {IDYES};
+  EXPECT_FALSE(ImportJournalFromTable("JOURNAL", *chart, *journal));
+  WaiterMainWindow = WaiterMainWindowServices{};
+  EXPECT_EQ(journal->GetRecordCount(), 0);
+  EXPECT_EQ(totals, (std::vector<int32_t>{3, 4})) << "three transactions written, four rows read";
+  ASSERT_EQ(db_test::Boxes.size(), 1u) << "the waiter's question";
+  EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(14346).Str()), std::string::npos);
+  db_test::Boxes.clear();
+  EXPECT_EQ(tracker, nullptr);
+  EXPECT_EQ(WaiterLevel, -1);
+  DisposeObject(app);
 }

@@ -436,6 +436,44 @@ TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
     EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps them";
 
+    // Postings mode deletes the current row's transaction, asking the
+    // DelOperDlg hook before anything else: "d" (row 2) is the script's to
+    // keep even in the closed period, where "b" (row 1) is refused; out of
+    // it "b" is asked about by its text and goes, DelOper told.
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "d").get()), kInsertOk);
+    const std::uint16_t savedOptions = JournalDisplayOptions();
+    JournalDisplayOptions() = std::uint16_t(JournalDisplayOptions() | kJournalPostingsMode);
+    TableViewReload(view);
+    ASSERT_TRUE(view->PostingsMode);
+    ASSERT_EQ(view->RowCount(), 2);
+    static DayNumber closed;
+    closed = day + 1;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    g_asked.clear();
+    g_told.clear();
+    db_test::Boxes.clear();
+    for (int row : {1, 0}) {
+        TableViewGoTo(view, 0, row);
+        Command(view, cmDeleteSelection);
+    }
+    EXPECT_EQ(g_asked, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(g_told.empty());
+    ASSERT_EQ(db_test::Boxes.size(), 1u) << "only the refusal of b";
+    EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15180).Str()), std::string::npos);
+    JournalHost.ClosedPeriodDate = nullptr;
+    db_test::Boxes.clear();
+    db_test::BoxAnswers = {IDYES};
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmDeleteSelection);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14246), "b").Str());
+    EXPECT_EQ(g_told, std::vector<int>{1});
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"d"});
+    JournalDisplayOptions() = savedOptions;
+
     UnloadAppHooks();
     BuiltinFunctions = nullptr;
     DisposeObject(table);

@@ -146,7 +146,9 @@ TEST_F(ChartRequisites, ExchangeFilesRoundTrip)
         ASSERT_TRUE(stream);
         ShortStr header;
         ASSERT_TRUE(stream->ReadShort(header));
-        EXPECT_EQ(header.View(), NamedTextFileHeader(kKindRequisite, false).View());
+        std::string expected = Utf8ToAnsi("Ледвик 3.2 Реквизиты\r\n");
+        CharToOemBuffA(expected.data(), expected.data(), DWORD(expected.size()));
+        EXPECT_EQ(header.View(), expected);
         EXPECT_EQ(stream->ReadWord(), file == ansiFile ? 0 : 1);
         stream->ReadWord();
         EXPECT_EQ(stream->ReadWord(), 2);
@@ -180,7 +182,9 @@ TEST_F(ChartRequisites, OlderFilesAndDamagedFiles)
     const std::string file = folder + "\\OLD.REK";
     TBufFileStream* stream = TBufFileStream::Init(ShortStr(file), FileModeCreate);
     ASSERT_TRUE(stream);
-    stream->WriteShort(NamedTextFileHeader(kKindRequisite, true));
+    std::string oldHeader = Utf8ToAnsi("Ледвик 3.0 Реквизиты\r\n");
+    CharToOemBuffA(oldHeader.data(), oldHeader.data(), DWORD(oldHeader.size()));
+    stream->WriteShort(ShortStr(oldHeader));
     stream->WriteWord(2);
     WriteNamedText(*stream, TNamedTextEntry{ShortStr(Utf8ToAnsi("БАНК")), ShortStr("x"), 1, ShortStr()}, true);
     WriteNamedText(*stream, TNamedTextEntry{ShortStr("BIK"), ShortStr("044525225"), 6, ShortStr(Utf8ToAnsi("код"))}, true);

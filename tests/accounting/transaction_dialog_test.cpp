@@ -26,6 +26,7 @@
 #include "reports/posting_dialog.h"
 #include "reports/postings_view.h"
 #include "reports/transaction_dialog.h"
+#include "reports/view_cell_editor.h"
 #include "core/app_ini.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
@@ -581,10 +582,19 @@ TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransact
         dialog.UpdateControls();
     });
     TableViewGoTo(view, 3, 2);
-    ExecuteCommand(view, cmJournalOpen, true);  // Enter: no in-place editing of posting rows
+    ExecuteCommand(view, cmJournalOpen, true);  // Enter on a further posting of a transaction: the dialog
     EXPECT_EQ(answer.Title, LoadResString(14250).Str());
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE"), (std::vector<std::string>{"pair edited", "single"}));
     EXPECT_EQ(view->RowCount(), 3);
+    {
+        // Enter on a transaction's first posting edits it in the grid.
+        DialogAnswer none(IDCANCEL, [](TDialog&) {});
+        TableViewGoTo(view, 3, 0);
+        ExecuteCommand(view, cmJournalOpen, true);
+        EXPECT_FALSE(none.Seen);
+        EXPECT_TRUE(view->CellEditor->Editor);
+        view->CellEditor->End();
+    }
     JournalDisplayOptions() = savedOptions;
 }
 

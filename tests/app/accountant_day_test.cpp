@@ -80,11 +80,12 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
   typist.Do("the content", [] { Type("Выручка в кассу"); });
   tabTo("the postings", [&] { return dialog->Postings->HWnd; });
   typist.Do("F7 in the postings", [] { Press(VK_F7); });
-  // Each posting: debit, credit, sum; the row moves on to a new one.
-  const char* postings[2][3] = {{"50", "60", "150.00"}, {"51", "60", "25.50"}};
-  const int columns[3] = {0, 1, 3};
+  // Each posting: debit, credit, sum and the frozen mark (left as it is);
+  // the row moves on to a new one.
+  const char* postings[2][4] = {{"50", "60", "150.00", ""}, {"51", "60", "25.50", ""}};
+  const int columns[4] = {0, 1, 3, 4};
   for (auto& posting : postings) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       const char* text = posting[i];
       const int column = columns[i];
       typist.Then(std::string("the cell editor in column ") + std::to_string(column) + " for " + text,
@@ -323,6 +324,8 @@ TEST_F(AccountantsDay, ANewTransactionTakesTheWorkingDateAndOkSavesItWithTheEmpt
     Type("150.00");
     Press(VK_RETURN);
   });
+  // Postings edited in place show their frozen mark, the row's last field.
+  typist.Then("the frozen mark", editorIn(4, 0), [] { Press(VK_RETURN); });
   typist.Then("the empty row after it", editorIn(0, 1), [&] {
     HWND ok = dialog->BarButtonWithCommand(IDOK)->HWnd;
     RECT button{};
@@ -350,4 +353,5 @@ TEST_F(AccountantsDay, ANewTransactionTakesTheWorkingDateAndOkSavesItWithTheEmpt
   ASSERT_EQ(stored->Postings.size(), 1u);
   EXPECT_EQ(stored->Postings[0]->Debit.Str() + "/" + stored->Postings[0]->Credit.Str(), "50/60");
   EXPECT_EQ(stored->Postings[0]->Sum, 15000);
+  EXPECT_EQ(stored->Postings[0]->Flags, 0) << "not frozen";
 }

@@ -40,6 +40,8 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/transaction_dialog.h"
+#include "reports/table_view.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/mdi_windows.h"
@@ -50,7 +52,9 @@
 #include "db/events/server_operations.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "tests/blanks/dialog_answer.h"
 #include "tests/db/test_processes.h"
+#include "tests/ui/file_dialog_step.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -60,6 +64,8 @@ int WINAPI RecordOpeningBox(HWND, LPCSTR text, LPCSTR, UINT) {
   OpeningBoxes.emplace_back(text ? text : "");
   return IDOK;
 }
+
+int WINAPI AnswerYes(HWND, LPCSTR, LPCSTR, UINT) { return IDYES; }
 
 int Beeps = 0;
 void CountBeep(UINT) { ++Beeps; }
@@ -610,6 +616,92 @@ TEST_F(DatabaseOpening, TheJournalCommandOpensTheJournalOnceAndAChangeNoticeRelo
   PostAppCommand(50004);
   DrainMessages();
   EXPECT_EQ(view->RowCount(), 2);
+}
+
+// With SmartUpdate the journal's refresh gives the focus back to the table
+// view that had it last; without it the focus stays where it is.
+TEST_F(DatabaseOpening, SmartUpdateKeepsTheFocusInTheActiveTableView) {
+  ASSERT_TRUE(StartOn(Copy("lv_smart_update")));
+  uint16_t command = 12101;
+  app->HandleCommand(command);
+  auto* window = static_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false));
+  ASSERT_NE(window, nullptr);
+  TJournalView* view = window->JournalView();
+  RefreshSharedData(true);
+  // A window of the program that is no table view (a find box, say).
+  const HWND elsewhere = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 20, MainWindowHandle(),
+                                         nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  for (const bool smart : {false, true}) {
+    NetworkOptions.SmartUpdate = smart;
+    SetFocus(view->HWnd);
+    ASSERT_EQ(ActiveTableView, view);
+    SetFocus(elsewhere);
+    ASSERT_EQ(GetFocus(), elsewhere);
+    HozOpTable->Postings->MarkChanged();
+    RefreshSharedData(true);
+    EXPECT_EQ(GetFocus(), smart ? view->HWnd : elsewhere) << "SmartUpdate " << smart;
+    DrainMessages();
+  }
+  DestroyWindow(elsewhere);
+}
+
+// The journal's data-file commands close every document window, the
+// journal's own among them, before the journal's file dialog opens.
+TEST_F(DatabaseOpening, TheJournalsDataFileCommandsCloseTheDocumentWindowsFirst) {
+  using namespace file_dialog_step;
+  ASSERT_TRUE(StartOn(Copy("lv_journal_data_file")));
+  uint16_t command = 12101;
+  app->HandleCommand(command);
+  auto* window = static_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false));
+  ASSERT_NE(window, nullptr);
+  SetFocus(window->JournalView()->HWnd);
+  bool journalGone = false;
+  LRESULT fileTypes = 0;
+  DialogStep step([&](HWND dialog) {
+    journalGone = FindMdiChildByKind(kJournalWindowKind, false) == nullptr;
+    fileTypes = SendDlgItemMessageA(dialog, cmb1, CB_GETCOUNT, 0, 0);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  SendMessageA(MainWindowHandle(), WM_COMMAND, 195, 0);  // "save the whole journal", as from the menu
+  DrainMessages();
+  ASSERT_TRUE(DialogStep::Ran);
+  EXPECT_TRUE(journalGone);
+  EXPECT_EQ(app->MdiClient()->CountMdiChildren(), 0);
+  EXPECT_EQ(fileTypes, 4) << "the journal's own save: the older files and the DBF table";
+}
+
+// A new transaction written from a dialog that no journal window opened
+// (a script's, the funds movement window's) is made current in the open
+// journal window when it reloads.
+TEST_F(DatabaseOpening, ANewTransactionFromElsewhereBecomesTheJournalsCurrentRow) {
+  ASSERT_TRUE(StartOn(Copy("lv_journal_new_elsewhere")));
+  uint16_t command = 12101;
+  app->HandleCommand(command);
+  auto* window = static_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false));
+  ASSERT_NE(window, nullptr);
+  TJournalView* view = window->JournalView();
+  ASSERT_GE(view->RowCount(), 1);
+  const DayNumber last = view->TransactionAt(view->RowCount() - 1)->Date;
+  // After the first paint, which moves to the last row, the first row is
+  // made current.
+  RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  TableViewGoTo(view, 0, 0);
+  // A date outside the reporting period is asked about: Yes.
+  BoxFunction = &AnswerYes;
+  DialogAnswer answer(IDOK, [](TDialog& d) {
+    auto& dialog = static_cast<TTransactionDialogLink&>(d);
+    SetWindowTextA(dialog.Content->HWnd, "from elsewhere");
+    dialog.UpdateControls();
+  });
+  bool saveAndNew = false;
+  auto added = std::make_unique<TTransactionRecord>(last);
+  const TDialogSaveOutcome outcome = EditTransactionInDialog(app->MainWindow, std::move(added), false, saveAndNew);
+  BoxFunction = &RecordOpeningBox;
+  ASSERT_EQ(outcome, TDialogSaveOutcome::Stored);
+  DrainMessages();
+  ASSERT_EQ(view->CurRow, view->RowCount() - 1);
+  EXPECT_EQ(view->TransactionAt(view->CurRow)->Comment, "from elsewhere");
 }
 
 // ------------------------------------------------------- information --

@@ -12,6 +12,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
+#include "db/database_services.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "db/events/event_waits.h"
@@ -242,6 +243,17 @@ TEST_F(EventTableTest, AnotherUsersPendingRowIsWaitedForThenClearedOnRequest) {
   Boxes.clear();
   EXPECT_EQ(AllocateEventId(t, "HOZOP", false), 10);
   EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(EventTableTest, WithOemTablesTheWaitingQuestionNamesTheOtherUserReadably) {
+  NetworkOptions.Force866CP = true;
+  TServerEventTable& t = Open();
+  NetworkOptions.Force866CP = false;
+  Row(7, "\x88\x82\x80\x8D\x8E\x82", -1);  // ИВАНОВ as another work place stores it, in code page 866
+  BoxAnswers = {IDNO};
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", true), kNoIdAvailable);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, FormatShort1(LoadResString(16056), ShortStr(Utf8ToAnsi("ИВАНОВ"))).Str());
 }
 
 TEST_F(EventTableTest, TheTableLayerTakesItsIdsHereAndLeavesItsResults) {

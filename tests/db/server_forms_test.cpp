@@ -82,7 +82,7 @@ class ServerFormsTest : public DbTest {
   std::string Folder() { return EventTable->Folder().Str(); }
 
   // Both forms on one server: IDs, statements, locks and results.
-  void ServeTheWorkPlace() {
+  void ServeTheWorkPlace(bool socketForm) {
     EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 42);  // counted from the data
     EXPECT_EQ(ServerGetAutoInc("PROVOD", 1), 43);
     EXPECT_EQ(AsOther({"GETAUTOINC", Folder(), "PEER"}), "44");
@@ -123,11 +123,14 @@ class ServerFormsTest : public DbTest {
                                  "SAVED.DB"));
     EXPECT_EQ(Rows("SELECT NAME FROM \"SAVED.DB\""), (std::vector<std::string>{"srv"}));
     EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "DELETE FROM HOZOP WHERE OPER_NUMB = 999", "DBASE", "SAVED.DBF"));
-    // a result table outside the served folder is refused with the server's text
+    // a result table outside the served folder is refused with the server's
+    // text, which the user sees; over the socket a text counts as -1 (what
+    // it means is the calling script's business), the client library fails
     const size_t boxes = Boxes.size();
-    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "..\\OUT.DBF"));
-    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "C:OUT.DBF"));
+    EXPECT_EQ(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "..\\OUT.DBF"), socketForm);
+    EXPECT_EQ(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "C:OUT.DBF"), socketForm);
     EXPECT_EQ(Boxes.size(), boxes + 2);
+    EXPECT_FALSE(FileExists(Folder() + "\\..\\OUT.DBF"));
     const std::vector<RecordedBox> kept(Boxes.begin(), Boxes.begin() + std::ptrdiff_t(boxes));
     Boxes.clear();
     for (const RecordedBox& box : kept) Boxes.push_back(box);
@@ -157,7 +160,7 @@ bool FakeTransport(char* buffer, uint32_t size) {
 TEST_F(ServerFormsTest, TheSocketFormIsServedFromTheOneStore) {
   StartServer(1);
   EXPECT_TRUE(IsSocketLibraryLoaded());
-  ServeTheWorkPlace();
+  ServeTheWorkPlace(true);
   EXPECT_TRUE(Boxes.empty());
   // a folder the server does not serve is refused
   EXPECT_EQ(AsOther({"GETAUTOINC", "C:\\nowhere", "PEER"}).substr(0, 5), "ERROR");
@@ -169,7 +172,7 @@ TEST_F(ServerFormsTest, TheClientLibraryFormIsServedFromTheOneStore) {
   StartServer(2);
   EXPECT_TRUE(IsServerClientLoaded());
   EXPECT_FALSE(IsSocketLibraryLoaded());
-  ServeTheWorkPlace();
+  ServeTheWorkPlace(false);
   // a failed statement shows the server's error text; the call fails
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes[0].Text.substr(0, Utf8ToAnsi("Ледсерв 2.0:\r").size()), Utf8ToAnsi("Ледсерв 2.0:\r"));
@@ -237,7 +240,8 @@ TEST_F(ServerFormsTest, SocketRequestsAndAnswersFollowTheProtocol) {
   EXPECT_EQ(g_requests.back(), "SAVERESULT" + sep + f + sep + "MAIN" + sep + "r" + sep + "T.DBF" + sep + "DBASE");
   Boxes.clear();
   g_answers = {"no room"};
-  EXPECT_FALSE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));  // a text is a failure, shown
+  // a text is shown as it stands and counts as -1, which is not 0
+  EXPECT_TRUE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "no room");
 }

@@ -181,6 +181,17 @@ TEST(ChartDefinitionsTest, TheListIsSortedByBytesAndKeepsTheFirstOfAName)
     EXPECT_EQ(first->Items[0].Name, A("Выручка"));
 }
 
+// The header is a short text in code page 866 naming the product, the
+// version and the file's kind.
+TEST(GraphFileTest, TheHeadersNameTheirVersions)
+{
+    const std::pair<int, const char *> versions[] = {{0, "1.5"}, {1, "3.0"}, {2, "3.1"}};
+    for (const auto &[version, text] : versions) {
+        const std::string content = Oem(std::string("Ледвик ") + text + " Графики\r\n");
+        EXPECT_EQ(GraphFileHeader(version), std::string(1, char(content.size())) + content) << text;
+    }
+}
+
 TEST(GraphFileTest, VersionTwoRoundTripsByteForByte)
 {
     TChartDefinitionList list;

@@ -420,7 +420,7 @@ TEST_F(SpreadsheetProcedure, RefusalsAndTheirTexts)
                          {"ок", "ош"});
     EXPECT_TRUE(o.Ran);
     EXPECT_EQ(o.Values["ок"], A("ЛОЖЬ"));
-    EXPECT_EQ(o.Values["ош"], LoadResString(17590).Str() + " spreadsheet_00000001");
+    EXPECT_EQ(o.Values["ош"], "") << "lvsheet keeps no error text for handle 0";
 
     const std::vector<std::string> open = {
         "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_НОВЫЙ, h)", "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_СОЗДАТЬ, ок, h, \"EXCEL\", \"\", \"\")",

@@ -224,9 +224,12 @@ TEST(ZOFormEntries, NewEntriesByKind) {
     uint8_t Kind;
     uint16_t NameId;
     uint16_t Options;
-  } cases[] = {{0, 14531, 0x0C},   {1, 14532, 0x03}, {2, 14535, 0x67}, {3, 14536, 0x102F},
-               {4, 14485, 0x1043}, {5, 0, 0},        {6, 15117, 0},    {9, 0, 0}};
+    uint16_t KindNameId;  // the kind's name in lists and captions
+  } cases[] = {{0, 14531, 0x0C, 14516},   {1, 14532, 0x03, 14517}, {2, 14535, 0x67, 14519},
+               {3, 14536, 0x102F, 14518}, {4, 14485, 0x1043, 14520}, {5, 0, 0, 14491},
+               {6, 15117, 0, 15118},      {9, 0, 0, 0}};
   for (const Case& c : cases) {
+    EXPECT_EQ(ZOFormKindName(c.Kind), c.KindNameId ? LoadResString(c.KindNameId) : ShortStr()) << int(c.Kind);
     std::unique_ptr<TZOForm> entry = TZOForm::CreateNew(c.Kind);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Kind, c.Kind);

@@ -138,7 +138,7 @@ TEST_F(ZOFormWindows, EmptyListMakesANewFormOfKindZero) {
   view->DoCommand(notice);
   EXPECT_NE(notice, 0) << "the notice stays for the other lists";
   ASSERT_EQ(view->RowCount(), 1);
-  EXPECT_EQ(Cell(view, 0, 0), ZOFormKindName(0).Str());
+  EXPECT_EQ(Cell(view, 0, 0), LoadResString(14516).Str());
 }
 
 TEST_F(ZOFormWindows, KindsThenFormsSortedByNameWithEqualNames) {
@@ -149,13 +149,13 @@ TEST_F(ZOFormWindows, KindsThenFormsSortedByNameWithEqualNames) {
   TZOFormTable* view = OpenList();
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->RowCount(), 2);
-  EXPECT_EQ(Cell(view, 0, 0), ZOFormKindName(0).Str());
-  EXPECT_EQ(Cell(view, 0, 1), ZOFormKindName(3).Str());
+  EXPECT_EQ(Cell(view, 0, 0), LoadResString(14516).Str());
+  EXPECT_EQ(Cell(view, 0, 1), LoadResString(14518).Str());
   EXPECT_TRUE(view->IsFolderRow(0));
   EXPECT_FALSE(Run(view, cmEditRow)) << "no properties at the kind level";
   Key(view, VK_RETURN);
   ASSERT_EQ(TableViewLevel(view), 1);
-  EXPECT_EQ(view->GetTitle().Str(), LoadResString(14490).Str() + " / " + ZOFormKindName(0).Str());
+  EXPECT_EQ(view->GetTitle().Str(), LoadResString(14490).Str() + " / " + LoadResString(14516).Str());
   ASSERT_EQ(view->RowCount(), 3);
   EXPECT_EQ(Cell(view, 0, 0), "A");
   EXPECT_EQ(Cell(view, 0, 1), "A");
