@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <utility>
 #include <random>
 
 #include "accounting/account_dialogs.h"
@@ -33,6 +34,8 @@
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
 
 using namespace journal_test;
 using namespace shp_test;
@@ -167,6 +170,36 @@ TEST_F(ShpExchange, AnImportedFileFillsTheChartAndTheJournal) {
   ASSERT_TRUE(Load("A.SHP", File30On(day, 3, 3)));
   EXPECT_EQ(State(), "50:Cash:1:100;60:Supplier:2:0;|t0@0# 50>60=100/0.000000|t1@1# 50>60=200/0.000000"
                      "|t2@2# 50>60=300/0.000000");
+}
+
+// Under a main window each pass over the accounts and the transactions
+// counts its items in a waiter: reading a file, then writing it as 2.0
+// (with its check of the chart first) and as 3.0.
+TEST_F(ShpExchange, EachPassCountsItsItemsInAWaiter) {
+  auto* app = new TApplicationBase("exchange");
+  auto* main = new TWindow(nullptr, "main");
+  main->Style = WS_OVERLAPPEDWINDOW;
+  main->W = 300;
+  main->H = 200;
+  ASSERT_TRUE(main->CreateHandle());
+  app->MainWindow = main;
+  static std::vector<int32_t> totals;
+  static TRootObject* tracker = nullptr;
+  totals.clear();
+  WaiterMainWindow.SetTracker = [](TRootObject* next) {
+    if (auto* waiter = dynamic_cast<TWaiter*>(next)) totals.push_back(waiter->Total);
+    return std::exchange(tracker, next);
+  };
+  EXPECT_TRUE(Import(File30On(day, 3, 3)));
+  EXPECT_TRUE(Save(TShpVersion::V20, "OUT20.SHP"));
+  EXPECT_TRUE(Save(TShpVersion::V30, "OUT30.SHP"));
+  WaiterMainWindow = WaiterMainWindowServices{};
+  // transactions 3, accounts 2 | checked 2, accounts 2, transactions 3 |
+  // accounts 2, transactions 3
+  EXPECT_EQ(totals, (std::vector<int32_t>{3, 2, 2, 2, 3, 2, 3}));
+  EXPECT_EQ(tracker, nullptr);
+  EXPECT_EQ(WaiterLevel, -1);
+  DisposeObject(app);
 }
 
 TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {

@@ -165,10 +165,8 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       Table("TextPaneShell", TextPaneShell),
   };
   // Seams that fall back to the lower room's own work; the message window's
-  // table, filled by that window; entries that nothing asks or whose
-  // service is not built yet.
+  // table, filled by that window; entries that nothing asks.
   const char* const seam = "a test seam: unset, the room does its own work";
-  const char* const notBuilt = "its service is not built yet (reported)";
   const std::vector<TExemption> exemptions{
       MayStayEmpty(EventWaits, &TEventWaits::TickCount, seam),
       MayStayEmpty(EventWaits, &TEventWaits::Pump, seam),
@@ -182,7 +180,6 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Enter, seam),
       MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Leave, seam),
       MayStayEmpty(ScriptHost, &TScriptHost::BlankOption, "no statement of the language reads a blank option"),
-      MayStayEmpty(ScriptData, &TScriptDataServices::FieldOwnerValue, notBuilt),
   };
 
   for (const THookTable& table : tables) {

@@ -127,6 +127,11 @@ class RecordListWindows : public ScriptTables {
         "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
         "  Скобки = v <> \"[нет]\"",
         "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Заменить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", ЗНАЧЕНИЕ(\"NAME\") + \"!\")",
+        "  v = v + \"?\"",
+        "  Заменить = v <> \"Ящик?\"",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отметить(ПЕРЕМЕННАЯ ЛОГИЧЕСКОЕ: v)",
         "  ЕСЛИ v ТО",
         "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#ЗАГОЛОВОК\", ЗНАЧЕНИЕ(\"цвет\") + \" \" + ЗНАЧЕНИЕ(\"стр2\"))",
@@ -443,6 +448,33 @@ TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
     const std::vector<std::string> out = RunList(call, direct);
     EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << call << Said();
     EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << call << Said();
+  }
+}
+
+// While a field handler runs, the field reads as typed; a routine that sets
+// that very field and refuses leaves the field as it set it, one that
+// accepts stores the value it passed back.
+TEST_F(RecordListWindows, AFieldHandlerSettingItsOwnFieldDecidesItsValue) {
+  for (bool direct : {true, false}) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    RecordEditDialogShownHook = [](TDialog& dialog) {
+      auto& edit = static_cast<TRecordEditDialog&>(dialog);
+      for (const char* typed : {"Ящик", "да"}) {
+        EXPECT_TRUE(EnterFirstValue(edit, typed));
+        seen.push_back(Row(edit.Fields, 0));
+      }
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListModify);
+        },
+    });
+    RunList("РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Заменить\"), \"QTY\"])", direct);
+    EXPECT_EQ(seen, U({"Имя|Ящик!", "Имя|да?"})) << direct << Said();
   }
 }
 
