@@ -16,6 +16,7 @@
 #include "accounting/account_codes.h"
 #include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/counting_waiter.h"
 #include "accounting/export_options_dialog.h"
 #include "accounting/journal_batch.h"
 #include "accounting/journal_merge.h"
@@ -36,7 +37,6 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/tables/table_lock_hold.h"
-#include "ui/waiter.h"
 
 TShpHost ShpHost;
 
@@ -62,24 +62,13 @@ enum : std::uint16_t {
   kTextWritingTransactions = 14355,
 };
 
-// A waiter counting the items of one pass, gone with the pass (nil without
-// a main window or inside a longer operation's waiter).
-class TPassWaiter {
- public:
-  TPassWaiter(std::size_t total, std::uint16_t caption)
-      : Waiter(ShowWaiter(std::int32_t(std::min<std::size_t>(total, INT32_MAX)), caption, kPassWaiterFlags)) {}
-  ~TPassWaiter() {
-    if (Waiter) DisposeObject(Waiter);
-  }
-  TPassWaiter(const TPassWaiter&) = delete;
-  TPassWaiter& operator=(const TPassWaiter&) = delete;
-  void Step() { WaiterStep(Waiter, ++Done); }
+// The passes' waiters: the first level, with the bar; a pass cannot be
+// stopped half way.
+constexpr std::uint16_t kPassWaiterFlags = 1;
 
- private:
-  // The first level, with its bar; the passes cannot be stopped half way.
-  static constexpr std::uint16_t kPassWaiterFlags = 1;
-  TWaiter* Waiter;
-  std::int32_t Done = 0;
+class TPassWaiter : public TCountingWaiter {
+ public:
+  TPassWaiter(std::size_t total, std::uint16_t caption) : TCountingWaiter(total, caption, kPassWaiterFlags) {}
 };
 
 constexpr std::size_t kMaxFileBytes = 512u << 20;
