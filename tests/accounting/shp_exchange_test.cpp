@@ -29,13 +29,12 @@
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/server_books.h"
 #include "tests/accounting/shp_files.h"
+#include "tests/accounting/waiter_totals.h"
 #include "tests/db/test_processes.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
-#include "ui/application_base.h"
-#include "ui/waiter.h"
 
 using namespace journal_test;
 using namespace shp_test;
@@ -176,30 +175,15 @@ TEST_F(ShpExchange, AnImportedFileFillsTheChartAndTheJournal) {
 // counts its items in a waiter: reading a file, then writing it as 2.0
 // (with its check of the chart first) and as 3.0.
 TEST_F(ShpExchange, EachPassCountsItsItemsInAWaiter) {
-  auto* app = new TApplicationBase("exchange");
-  auto* main = new TWindow(nullptr, "main");
-  main->Style = WS_OVERLAPPEDWINDOW;
-  main->W = 300;
-  main->H = 200;
-  ASSERT_TRUE(main->CreateHandle());
-  app->MainWindow = main;
-  static std::vector<int32_t> totals;
-  static TRootObject* tracker = nullptr;
-  totals.clear();
-  WaiterMainWindow.SetTracker = [](TRootObject* next) {
-    if (auto* waiter = dynamic_cast<TWaiter*>(next)) totals.push_back(waiter->Total);
-    return std::exchange(tracker, next);
-  };
+  TWaiterTotals waiters;
+  ASSERT_TRUE(waiters.Ready);
   EXPECT_TRUE(Import(File30On(day, 3, 3)));
   EXPECT_TRUE(Save(TShpVersion::V20, "OUT20.SHP"));
   EXPECT_TRUE(Save(TShpVersion::V30, "OUT30.SHP"));
-  WaiterMainWindow = WaiterMainWindowServices{};
   // transactions 3, accounts 2 | checked 2, accounts 2, transactions 3 |
   // accounts 2, transactions 3
-  EXPECT_EQ(totals, (std::vector<int32_t>{3, 2, 2, 2, 3, 2, 3}));
-  EXPECT_EQ(tracker, nullptr);
-  EXPECT_EQ(WaiterLevel, -1);
-  DisposeObject(app);
+  EXPECT_EQ(waiters.Totals(), (std::vector<int32_t>{3, 2, 2, 2, 3, 2, 3}));
+  EXPECT_TRUE(waiters.NoneLeft());
 }
 
 TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {

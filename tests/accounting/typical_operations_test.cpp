@@ -5,13 +5,11 @@
 
 #include <fstream>
 #include <random>
-#include <utility>
 
 #include "accounting/typical_operations.h"
 #include "core/code_page.h"
 #include "tests/core/cp1251.h"
-#include "ui/application_base.h"
-#include "ui/waiter.h"
+#include "tests/accounting/waiter_totals.h"
 
 namespace {
 
@@ -217,26 +215,11 @@ TEST_F(TypicalOperationsFolder, ProgramListLookupsAndDuplicates) {
 TEST_F(TypicalOperationsFolder, TheReloadCountsEachFilesBytesInAWaiter) {
   const std::string text = "ОПЕРАЦИЯ Общая\nКОНЕЦ\n";
   Write("ONE.TOP", text.c_str());
-  auto* app = new TApplicationBase("operations");
-  auto* main = new TWindow(nullptr, "main");
-  main->Style = WS_OVERLAPPEDWINDOW;
-  main->W = 300;
-  main->H = 200;
-  ASSERT_TRUE(main->CreateHandle());
-  app->MainWindow = main;
-  static std::vector<int32_t> totals;
-  static TRootObject* tracker = nullptr;
-  totals.clear();
-  WaiterMainWindow.SetTracker = [](TRootObject* next) {
-    if (auto* waiter = dynamic_cast<TWaiter*>(next)) totals.push_back(waiter->Total);
-    return std::exchange(tracker, next);
-  };
+  TWaiterTotals waiters;
+  ASSERT_TRUE(waiters.Ready);
   LoadTypicalOperationsFromFolder(Folder);
-  WaiterMainWindow = WaiterMainWindowServices{};
-  EXPECT_EQ(totals, std::vector<int32_t>{int32_t(Cp1251(text.c_str()).size())});
-  EXPECT_EQ(tracker, nullptr);
-  EXPECT_EQ(WaiterLevel, -1);
-  DisposeObject(app);
+  EXPECT_EQ(waiters.Totals(), std::vector<int32_t>{int32_t(Cp1251(text.c_str()).size())});
+  EXPECT_TRUE(waiters.NoneLeft());
 }
 
 // Mutated files never crash the loader, and what it loads keeps its shape.
