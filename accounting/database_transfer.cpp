@@ -20,7 +20,7 @@
 #include "core/file_swap.h"
 #include "db/engine/bde_session.h"
 #include "db/tables/table_lock_hold.h"
-#include "ui/waiter.h"
+#include "accounting/counting_waiter.h"
 
 bool IsAccountSet(const std::string& text) {
   return text.empty() || text.size() > kAccountCodeMax || text.find('*') != std::string::npos ||
@@ -46,19 +46,9 @@ constexpr uint16_t kTextTransferWaiter = 14017;
 
 // The waiter of the copy, stepped per record read; it ends after the
 // tables it outlives.
-class TCopyWaiter {
+class TCopyWaiter : public TCountingWaiter {
  public:
-  explicit TCopyWaiter(int32_t total) : waiter_(ShowWaiter(total > 0 ? total : 1, kTextTransferWaiter, 2)) {}
-  ~TCopyWaiter() {
-    if (waiter_) DisposeObject(waiter_);
-  }
-  TCopyWaiter(const TCopyWaiter&) = delete;
-  TCopyWaiter& operator=(const TCopyWaiter&) = delete;
-  void Step() { WaiterStep(waiter_, ++done_); }
-
- private:
-  TWaiter* waiter_;
-  int32_t done_ = 0;
+  explicit TCopyWaiter(int32_t total) : TCountingWaiter(std::size_t(std::max(total, 0)), kTextTransferWaiter, 2) {}
 };
 
 int32_t RecordCountOf(TDbTable* table) { return table ? int32_t(table->GetRecordCount()) : 0; }

@@ -16,6 +16,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
+#include "core/text_ops.h"
 
 uint32_t PairQueries = 0;
 
@@ -186,13 +187,14 @@ bool GetPairTurnover(std::string_view debitBranch, std::string_view creditBranch
     Keep(std::move(made));
   }
   std::string from(debitBranch);
+  const ShortStr upperBranch = UpperShort(ShortStr(debitBranch));
   for (auto row = cache->Rows.lower_bound(from); row != cache->Rows.end(); ++row) {
     const std::string& key = row->first;
     size_t split = key.find(char(1));
     std::string_view debit = std::string_view(key).substr(0, std::min(split, kAccountCodeMax));
     std::string_view credit = split == std::string::npos ? std::string_view() : std::string_view(key).substr(split + 1);
     if (!AccountCodeInBranch(debit, debitBranch)) {
-      if (!debit.starts_with(debitBranch)) break;
+      if (!UpperShort(ShortStr(debit)).View().starts_with(upperBranch.View())) break;
       continue;
     }
     if (AccountCodeInBranch(credit, creditBranch)) {

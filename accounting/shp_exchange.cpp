@@ -16,6 +16,7 @@
 #include "accounting/account_codes.h"
 #include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/counting_waiter.h"
 #include "accounting/export_options_dialog.h"
 #include "accounting/journal_batch.h"
 #include "accounting/journal_merge.h"
@@ -54,6 +55,20 @@ enum : std::uint16_t {
   kTextPasswordTitle = 14771,
   kTextReadTolerantly = 14726,
   kTextTransactionsBegin = 14727,
+  kTextCheckingChart = 14018,
+  kTextReadingAccounts = 14352,
+  kTextReadingTransactions = 14353,
+  kTextWritingAccounts = 14354,
+  kTextWritingTransactions = 14355,
+};
+
+// The passes' waiters: the first level, with the bar; a pass cannot be
+// stopped half way.
+constexpr std::uint16_t kPassWaiterFlags = 1;
+
+class TPassWaiter : public TCountingWaiter {
+ public:
+  TPassWaiter(std::size_t total, std::uint16_t caption) : TCountingWaiter(total, caption, kPassWaiterFlags) {}
 };
 
 constexpr std::size_t kMaxFileBytes = 512u << 20;
@@ -310,7 +325,10 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
   for (const TShpAccount& account : file.Accounts) fileAccounts.emplace(account.Code, account.Flags);
   std::vector<std::unique_ptr<TTransactionRecord>> transactions;
   bool groupUsed = false;
+  std::optional<TPassWaiter> reading;
+  if (journal) reading.emplace(file.Transactions.size(), kTextReadingTransactions);
   for (std::size_t number = 0; journal && number < file.Transactions.size(); ++number) {
+    reading->Step();
     TShpTransaction& source = file.Transactions[number];
     OemToAnsiText(oem, source.Comment);
     OemToAnsiText(oem, source.Document);
@@ -348,6 +366,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     }
     transactions.push_back(std::move(transaction));
   }
+  reading.reset();
 
   // Accounts, balances and transactions are one unit of the journal: a
   // write refused half way leaves none of them. Every statement takes an
@@ -372,7 +391,9 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     }
   }
   std::set<std::string> fromFile;
+  TPassWaiter accounts(order.size(), kTextReadingAccounts);
   for (std::size_t index : order) {
+    accounts.Step();
     const TShpAccount& source = file.Accounts[index];
     if (fromFile.count(source.Code)) {
       auto existing = chart.FindAccount(source.Code);
@@ -459,7 +480,10 @@ bool TakeAccount(TWriteState& state, TPlOstTable& balances, const TAccountRecord
 bool TakeAccountTree(TWriteState& state, TPlScetTable& chart, TPlOstTable& balances, bool oem) {
   std::map<std::string, std::vector<std::unique_ptr<TAccountRecord>>> children;
   std::set<std::string> all;
+  std::optional<TPassWaiter> checking(std::in_place, std::size_t(chart.GetRecordCount()),
+                                      kTextCheckingChart);
   chart.ScanRecords([&](TDbRecord& record) {
+    checking->Step();
     auto& account = static_cast<TAccountRecord&>(record);
     auto copy = std::make_unique<TAccountRecord>();
     copy->Code = account.Code;
@@ -475,7 +499,9 @@ bool TakeAccountTree(TWriteState& state, TPlScetTable& chart, TPlOstTable& balan
       state.Inconsistent = true;
     }
   }
+  checking.reset();
   state.File.TopLevelAccounts = std::uint16_t(children[""].size());
+  TPassWaiter writing(all.size(), kTextWritingAccounts);
   std::vector<std::pair<std::vector<std::unique_ptr<TAccountRecord>>*, std::size_t>> stack{{&children[""], 0}};
   while (!stack.empty()) {
     auto& [list, next] = stack.back();
@@ -484,6 +510,7 @@ bool TakeAccountTree(TWriteState& state, TPlScetTable& chart, TPlOstTable& balan
       continue;
     }
     const TAccountRecord& account = *(*list)[next++];
+    writing.Step();
     if (!TakeAccount(state, balances, account, oem, true)) return false;
     auto sub = children.find(account.Code.Str());
     const std::size_t count = sub == children.end() ? 0 : sub->second.size();
@@ -555,21 +582,27 @@ bool WriteExchangeFile(TShpVersion version, TPlScetTable& chart, TPlOstTable& ba
     if (!TakeAccountTree(state, chart, balances, oem)) return false;
   } else {
     bool ok = true;
+    TPassWaiter writing(std::size_t(chart.GetRecordCount()), kTextWritingAccounts);
     chart.ScanRecords([&](TDbRecord& record) {
+      writing.Step();
       ok = TakeAccount(state, balances, static_cast<TAccountRecord&>(record), oem, version == TShpVersion::V30);
       return !ok;
     });
     if (!ok) return false;
   }
   bool ok = true;
+  TPassWaiter writing(selection ? std::size_t(std::max(journal.RowCount(), 0)) : std::size_t(journal.GetRecordCount()),
+                      kTextWritingTransactions);
   if (selection) {
     const int32_t rows = journal.RowCount();
     for (int32_t row = 0; ok && row < rows; ++row) {
+      writing.Step();
       std::unique_ptr<TDbRecord> record(journal.GetRecordAt(row, 0));
       ok = record && TakeTransaction(state, journal, static_cast<TTransactionRecord&>(*record), oem);
     }
   } else {
     journal.ScanRecords([&](TDbRecord& record) {
+      writing.Step();
       auto& transaction = static_cast<TTransactionRecord&>(record);
       if (!JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
       ok = TakeTransaction(state, journal, transaction, oem);

@@ -16,6 +16,7 @@
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
 #include "accounting/posting_filter.h"
+#include "accounting/transaction_exchange.h"
 #include "accounting/work_place_filter.h"
 #include "core/res_text.h"
 #include "ui/notice_queue.h"
@@ -282,6 +283,10 @@ bool TMovementWalk::VisitPosting(const TPostingRecord& posting, DayNumber date, 
     TAccountRecord* debitAccount = Account(debit);
     TAccountRecord* creditAccount = Account(credit);
     if (!debitAccount || !creditAccount || !transaction) {
+      // An account gone from the chart is named before the journal's order
+      // is questioned.
+      if (!debitAccount) SetAccountCaption(nullptr, debit);
+      else if (!creditAccount) SetAccountCaption(nullptr, credit);
       ShowJournalOrderWarning();
       return false;
     }

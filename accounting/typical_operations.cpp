@@ -11,6 +11,7 @@
 #include "core/code_page.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "ui/waiter.h"
 
 TTypicalOperationHooks TypicalOperationHooks;
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr std::uint16_t kTextEndKeyword = 17073, kTextFirstKeyword = 17074, kTextSecondKeyword = 17426;
 constexpr std::uint16_t kTextUnclosedOperation = 15286, kTextDuplicateOperation = 15287;
+constexpr std::uint16_t kTextLoadingOperations = 14442;
+// A waiter of the first level with its bar and no stop button.
+constexpr std::uint16_t kLoadWaiterFlags = 1;
 
 std::unique_ptr<TTypicalOperationList> ProgramList;
 std::vector<std::string> ProgramFiles;
@@ -145,7 +149,14 @@ void LoadTypicalOperationsText(TTypicalOperationList& list, std::string_view byt
   std::int32_t lineNo = 1;
   std::size_t position = 0;
   std::string line;
+  // The waiter counts the file's bytes read.
+  std::unique_ptr<TWaiter, void (*)(TWaiter*)> waiter(
+      (flags & kTopShowWaiter) ? ShowWaiter(std::int32_t(std::min<std::size_t>(bytes.size(), INT32_MAX)),
+                                            kTextLoadingOperations, kLoadWaiterFlags)
+                               : nullptr,
+      [](TWaiter* w) { DisposeObject(w); });
   while (NextTypicalOperationsLine(bytes, position, ansi, line)) {
+    WaiterStep(waiter.get(), std::int32_t(std::min<std::size_t>(position, INT32_MAX)));
     std::size_t at = 0;
     for (std::uint8_t kind = 0; kind < 2; ++kind) {
       if (!StartsWithKeyword(line, keywords[kind], at)) continue;

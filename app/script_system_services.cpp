@@ -251,6 +251,7 @@ void BindScriptSystemServices()
     ScriptData.AccountCode = AccountCode;
     ScriptData.StepWaiter = StepWaiter;
     ScriptData.SaveTransaction = ScriptSaveTransaction;
+    ScriptData.FieldOwnerValue = FormControlValue;
     BindScriptObjectServices();
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();

@@ -19,8 +19,8 @@ enum : uint16_t {
   kTextLibrary = 22256,
   kTextRoutine = 22257,
   kTextHookDescription = 22259,
-  // The locale's 22262 names the blank event dialog.
-  kTextHookDialog = 9151,
+  // Shared with the blank's event dialog, which binds a routine the same way.
+  kTextHookDialog = 22262,
 };
 constexpr int kHookHelp = 4010;
 constexpr int kVisibleRows = 12;

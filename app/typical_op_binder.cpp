@@ -229,6 +229,17 @@ void TTypicalOpBinder::EndModal(bool accepted) {
   TypicalOpModalLoop = false;
 }
 
+bool FormControlValue(TRootObject* control, ValueBuffer& value, ValueType& type) {
+  // The control answers as the dialog's bindings read it, in the field's
+  // type.
+  TVariableBinding binding;
+  binding.Type = type;
+  binding.Editor = dynamic_cast<TInputField*>(control);
+  binding.Check = binding.Editor ? nullptr : dynamic_cast<TCheckBoxControl*>(control);
+  if (binding.Check) type = TypeLogical;
+  return type != TypeNone && ReadBinding(binding, value);
+}
+
 void (*TypicalOperationDialogShownHook)(TDialog& dialog) = nullptr;
 
 TTypicalOpBinder* CreateTypicalOpBinder(TScriptContext* module) {

@@ -40,6 +40,11 @@ struct TVariableBinding {
   bool Active() const { return Width != 0; }
 };
 
+// The value a form field's control holds (the field's owner asked for its
+// value): an input field's in the type asked, a check box's as a logical;
+// false for any other object or no type.
+bool FormControlValue(TRootObject* control, ValueBuffer& value, ValueType& type);
+
 inline constexpr std::int32_t kTypicalOpBinderKind = 1;
 
 class TTypicalOpBinder : public THandlerTable {
@@ -71,19 +76,9 @@ class TDialog;
 // the dialog from it).
 extern void (*TypicalOperationDialogShownHook)(TDialog& dialog);
 
-// Keeps the binder's modal loop running; shared by all binders, so that a
-// nested operation saves and restores it around its own run.
+// Keeps the binder's modal loop running; shared by all binders: a nested
+// run clears it, and a nested second-kind operation restores it after.
 extern bool TypicalOpModalLoop;
-class TModalLoopFlagScope {
- public:
-  TModalLoopFlagScope() : saved_(TypicalOpModalLoop) {}
-  ~TModalLoopFlagScope() { TypicalOpModalLoop = saved_; }
-  TModalLoopFlagScope(const TModalLoopFlagScope&) = delete;
-  TModalLoopFlagScope& operator=(const TModalLoopFlagScope&) = delete;
-
- private:
-  bool saved_;
-};
 
 // The handler table of the run or of its nearest parent that has one, when
 // that table is a binder; else nil.

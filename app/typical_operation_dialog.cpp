@@ -1,8 +1,9 @@
 #include "app/typical_operation_dialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include "app/blank_help.h"
+#include "app/help_system.h"
 #include "app/typical_op_binder.h"
 #include "script/runtime/routine_descriptor.h"
 #include "script/runtime/script_module.h"
@@ -175,13 +176,15 @@ bool TTypicalOperationDialog::ShowRunHelp(std::int16_t) { return ShowOwnHelp(); 
 
 bool TTypicalOperationDialog::ShowOwnHelp() {
   if (HelpText.empty()) return false;
-  std::string file = HelpText;
+  // "file#context", or a guide reference beginning with "*" taken whole;
+  // the file resolves against the operations file as the help references
+  // of documents do.
+  std::string reference = HelpText;
   int context = 0;
-  if (file.front() == '*') {
-    file.erase(0, 1);
-  } else if (const std::size_t hash = file.find('#'); hash != std::string::npos) {
-    context = std::atoi(file.c_str() + hash + 1);
-    file.erase(hash);
-  }
-  return ShowBlankHelpFile(SourcePath, file, 0, context);
+  if (reference.front() != '*')
+    if (const std::size_t hash = reference.find('#'); hash != std::string::npos) {
+      context = std::atoi(reference.c_str() + hash + 1);
+      reference.erase(hash);
+    }
+  return ShowHelpTopic(ShortStr(SourcePath), ShortStr(reference), context, 0);
 }

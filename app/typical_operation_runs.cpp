@@ -96,8 +96,9 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
       TTypicalOperationDialog::Create(window, operation->HelpRef, operation->SourceFile, module);
   const bool dialogFailed = dialog == nullptr;
   SetRunOwner(module, dialog ? static_cast<TWindowBase*>(dialog) : window);
-  // A run nested in another operation's dialog leaves that dialog waiting.
-  const TModalLoopFlagScope outerLoop;
+  // A second-kind operation run inside another operation's dialog leaves
+  // that dialog waiting; a first-kind one ends the wait.
+  const bool outerWaiting = TypicalOpModalLoop;
   TypicalOpModalLoop = false;
   TRunLogRecord record;
   if (program)
@@ -123,6 +124,7 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
   const std::uint8_t* block = GetStopBlock(module);
   stop = dialogFailed || (block != nullptr && block[0] != 0);
   TypicalOpCompleted = block == nullptr || block[0] == 0;
+  if (operation->Kind == 1) TypicalOpModalLoop = outerWaiting;
   // A loaded program's module belongs to its holder.
   if (program)
     program.reset();

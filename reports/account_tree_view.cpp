@@ -188,7 +188,7 @@ void TAccountTreeView::DoCommand(uint16_t& command) {
       command = 0;
       return;
     case cmLegalReference:
-      // No legal reference program is connected to the lists yet.
+      OpenLegalReferenceAt(HWnd);
       command = 0;
       return;
     default:

@@ -77,7 +77,7 @@ void THandlerListWindow::EditCurrent(bool) {}
 bool THandlerListWindow::TScope::GetColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& type) {
   THandlerEntry* entry = FindRecordListHandler(Window, name);
   if (!entry || entry->Type == TypeNone || (type != TypeNone && type != entry->Type)) return false;
-  value = entry->Value;
+  value = entry == Window->PendingEntry && Window->PendingValue ? *Window->PendingValue : entry->Value;
   type = entry->Type;
   return true;
 }
@@ -86,6 +86,10 @@ bool THandlerListWindow::TScope::SetColumnValue(const ShortStr& name, const Valu
   THandlerEntry* entry = FindRecordListHandler(Window, name);
   // An entry holds values of its own type only.
   if (Window->ReadOnly || !entry || type != entry->Type) return false;
+  if (entry == Window->PendingEntry) {
+    Window->PendingValue = nullptr;
+    Window->PendingEntrySet = true;
+  }
   entry->Value = value;
   if (Window->HWnd) TableViewInvalidate(Window, false);
   return true;
@@ -126,7 +130,7 @@ bool HandlerListCurrentValue(THandlerListWindow* window, ValueBuffer& value, Val
   if (!window || !window->Current) return false;
   const THandlerEntry& entry = *window->Current;
   if (type != TypeNone && type != entry.Type) return false;
-  value = entry.Value;
+  value = &entry == window->PendingEntry && window->PendingValue ? *window->PendingValue : entry.Value;
   type = entry.Type;
   return true;
 }

@@ -39,6 +39,12 @@ class THandlerListWindow : public TOptionListView {
   bool ReadOnly = false;
   TItemCollection* Entries = nullptr;  // not owned
   THandlerEntry* Current = nullptr;
+  // The value being entered into an entry while its field handler runs:
+  // scripts reading the entry get it; a script setting the entry drops it
+  // (and PendingEntrySet tells so afterwards).
+  THandlerEntry* PendingEntry = nullptr;
+  const ValueBuffer* PendingValue = nullptr;
+  bool PendingEntrySet = false;
   int32_t NameWidth = kHandlerNameWidth;
   int32_t ValueWidth = kHandlerValueWidth;
 

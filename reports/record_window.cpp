@@ -17,6 +17,7 @@
 #include "core/period_steps.h"
 #include "core/res_text.h"
 #include "reports/account_window_shell.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/table_window.h"
 #include "reports/zo_form_window.h"
 #include "ui/waiter.h"
@@ -208,7 +209,7 @@ void TRecordWindowView::OpenCurrentCell() {
 
 int TRecordWindowView::RowCount() { return int(Model.Rows.size()); }
 
-int TRecordWindowView::FixedColumnCount() { return Model.TransactionsMode && Leads.size() > 2 ? 2 : 1; }
+int TRecordWindowView::FixedColumnCount() { return Model.TransactionsMode ? 2 : 1; }
 
 int TRecordWindowView::HeaderLineCount() { return Model.AccountsAsRows() && (Model.Flags() & rwBalances) ? 3 : 2; }
 
@@ -221,12 +222,8 @@ ShortStr RecordWindowTitle(const TRecordWindowOptions& options) {
   if (title.Empty()) title = LoadResString(ZOFormDefaultNameId(options.Kind));
   const std::string_view accounts = CountedText(options.Accounts);
   if (!accounts.empty()) title = ZOFormCaption(title, ShortStr(accounts));
-  const std::string_view second = CountedText(options.SecondCode);
-  if (!second.empty()) {
-    title += " / ";
-    title += second;
-  }
-  return title;
+  // The correspondent account as the other account windows name it.
+  return AccountWindowTitle(title, ShortStr(CountedText(options.SecondCode)));
 }
 
 ShortStr TRecordWindowView::GetTitle() { return RecordWindowTitle(Model.Options); }

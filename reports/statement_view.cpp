@@ -162,7 +162,12 @@ bool TStatementView::LoadData() {
                         TableViewTextWidth(this, LoadResString(kTextCredit)));
   QuantityWidth = TableViewTextWidth(this, LoadResString(Settings.Extended ? kTextQuantityExt : kTextQuantity));
   if (PlScetTable == nullptr || StatementWorkingPeriod == nullptr || !StatementWorkingPeriod(Start, End)) return false;
+  // Every value column is as wide as its header texts: the closing and (in
+  // the turnover statement) the opening date line and the turnover header.
   MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(DateText(End) + " " + Text(kTextBalanceAt))));
+  if (!Balance)
+    MoneyWidth = std::max({MoneyWidth, TableViewTextWidth(this, LoadResString(kTextTurnover)),
+                           TableViewTextWidth(this, ShortStr(DateText(Start) + " " + Text(kTextBalanceAt)))});
   if (!GetAccountTurnover(CurrentCode.View(), Start, End, nullptr) || !BalanceCacheLoad(*PlScetTable)) return false;
   ParentType = 3;
   ParentQuantities = false;

@@ -4,6 +4,7 @@
 #include "blanks/code/compiled_library_calls.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/compiler/library_call.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/script_module.h"
@@ -226,7 +227,12 @@ bool CallFieldLibraryFunction(TScriptContext* module, ValueBuffer& value, ValueT
     case RunModeInterpreter: {
         if (!ResetSymbolsWhenNeeded(module) || !IsQualifiedName(variable))
             return false;
-        return CallThroughVariable(module, variable, LibraryPart(library), routine, type, value, result);
+        // A field's logical function that never sets its result accepts;
+        // the preset is for this call only, whether or not it got that far.
+        PresetLogicalResult = true;
+        const bool called = CallThroughVariable(module, variable, LibraryPart(library), routine, type, value, result);
+        PresetLogicalResult = false;
+        return called;
     }
     case RunModeProgram:
         return CompiledCallHooks.FieldCall && CompiledCallHooks.FieldCall(module, handler, variable, value, type, result);

@@ -460,10 +460,14 @@ bool TRecordListWindow::CallRecordHandler(std::uint8_t kind, TRecordFieldsView& 
 }
 
 bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value,
-                                         TRecordFieldsView& fields)
+                                         TRecordFieldsView& fields, THandlerEntry& entry)
 {
-    const std::vector<ValueBuffer> before = fields.SnapshotValues();
+    // While the routine runs the field reads as typed; what the routine
+    // sets in other fields is written at once.
     ValueBuffer entered = value;
+    fields.PendingEntry = &entry;
+    fields.PendingValue = &value;
+    fields.PendingEntrySet = false;
     bool result = false;
     bool called = false;
     {
@@ -471,11 +475,17 @@ bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType 
         SetScopeTableView(fields.NamedValues());
         called = CallHandlerLibraryFunction(this, handler, nullptr, type, entered, result);
     }
-    if (!called) {
-        fields.RestoreValues(before);
+    const bool setMeanwhile = fields.PendingEntrySet;
+    fields.PendingEntry = nullptr;
+    fields.PendingValue = nullptr;
+    fields.PendingEntrySet = false;
+    if (!called && !setMeanwhile)
         return false;
-    }
-    if (result)
+    // A script that set this very field decides its value unless the
+    // routine accepted with a value of its own.
+    if (setMeanwhile && (!called || !result))
+        value = entry.Value;
+    else if (result)
         value = entered;
     return true;
 }
@@ -669,7 +679,7 @@ void TRecordListWindow::PasteRecords()
         ++copied;
     }
     if (refused || copied == 0) {
-        ShowErrorBox(this, LoadResString(TextPasteRefused).View());
+        ShowWarningBox(this, LoadResString(TextPasteRefused).View());
         return;
     }
     if (Spec.Handlers != nullptr && FindListHandler(*Spec.Handlers, HandlerAdd) != nullptr) {
@@ -1013,7 +1023,7 @@ void TRecordFieldsView::EditCurrent(bool)
             const bool handled = column.Type == TypeNumber || column.Type == TypeString || column.Type == TypeDate;
             NextFieldName = ShortStr();
             if (column.FieldHandler != nullptr && handled &&
-                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, *this)) {
+                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, *this, *entry)) {
                 NextFieldName = ShortStr();
                 return;
             }

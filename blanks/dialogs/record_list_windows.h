@@ -100,10 +100,12 @@ public:
     // The same on the record the record dialog shows: its field list is the
     // handler's context; what a refusing handler set is taken back.
     bool CallRecordHandler(std::uint8_t kind, TRecordFieldsView& fields);
-    // A column's field handler on a value entered in the record dialog:
-    // false refuses the entry; else value is what to store (the routine's
-    // when it answered true) and the fields hold what the routine set.
-    bool CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value, TRecordFieldsView& fields);
+    // A column's field handler on a value entered into the entry in the
+    // record dialog: false refuses the entry; else value is what to store:
+    // the routine's when it answered true, what a script set in the entry
+    // meanwhile when it refused or failed, else the value entered.
+    bool CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value, TRecordFieldsView& fields,
+                          THandlerEntry& entry);
     // Opens the record dialog: for a new record (single mode, pasted values
     // when given) or on the selected row.
     void OpenRecordDialog(bool add, TDbRecordValues* pasted = nullptr, std::uint16_t captionId = TextRecordNew);

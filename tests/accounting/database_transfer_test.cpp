@@ -26,12 +26,10 @@
 #include "core/app_ini.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/server_books.h"
+#include "tests/accounting/waiter_totals.h"
 #include "tests/db/test_processes.h"
 #include "tests/failing_statements.h"
 #include "tests/failing_writes.h"
-#include "ui/application_base.h"
-#include "ui/waiter.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -176,27 +174,13 @@ TEST_F(Transfer, ADateAfterTheLastTransactionCopiesTheChartOnly) {
 // Under a main window a waiter counts every record the copy reads, and it
 // is gone when the copy ends.
 TEST_F(Transfer, AWaiterCountsTheRecordsReadAndEnds) {
-  auto* app = new TApplicationBase("transfer");
-  auto* main = new TWindow(nullptr, "main");
-  main->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  main->W = 500;
-  main->H = 300;
-  ASSERT_TRUE(main->CreateHandle());
-  app->MainWindow = main;
-  static std::vector<int32_t> totals;
-  static TRootObject* tracker = nullptr;
-  totals.clear();
-  WaiterMainWindow.SetTracker = [](TRootObject* next) {
-    if (auto* waiter = dynamic_cast<TWaiter*>(next)) totals.push_back(waiter->Total);
-    return std::exchange(tracker, next);
-  };
+  TWaiterTotals waiters;
+  ASSERT_TRUE(waiters.Ready);
   TTransferCounts counts;
   EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Done);
-  WaiterMainWindow = WaiterMainWindowServices{};
+  const std::vector<int32_t>& totals = waiters.Totals();
   EXPECT_NE(std::find(totals.begin(), totals.end(), 6 + 6), totals.end()) << "six accounts, six transactions";
-  EXPECT_EQ(tracker, nullptr);
-  EXPECT_EQ(WaiterLevel, -1);
-  DisposeObject(app);
+  EXPECT_TRUE(waiters.NoneLeft());
 }
 
 TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {

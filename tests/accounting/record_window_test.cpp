@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "accounting/balance_cache.h"
+#include "accounting/catalog_record.h"
 #include "accounting/journal_cells.h"
 #include "core/date_text.h"
 #include "core/period_steps.h"
@@ -237,6 +238,12 @@ TEST_F(RecordWindows, WindowShowsTheTableAsMoneyTexts) {
   auto* view = dynamic_cast<TRecordWindowView*>(window->View);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetTitle(), ZOFormCaption(LoadResString(14532), ShortStr("51")));
+  // A correspondent account is named as the other account windows name it.
+  TRecordWindowOptions withSecond = options;
+  SetCountedText(withSecond.SecondCode, "62");
+  EXPECT_EQ(RecordWindowTitle(withSecond).Str(), ZOFormCaption(LoadResString(14532), ShortStr("51")).Str() + " " +
+                                                     LoadResString(15121).Str() + " 62 \"" +
+                                                     AccountNameOneLine(*chart->FindAccount("62")).Str() + "\"");
   // Date, the correspondents 50 and 62 (cut to level 0), the debit total,
   // the credit total and the closing debit balance.
   ASSERT_EQ(view->Leads.size(), 1u);
@@ -392,6 +399,8 @@ TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
     TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 0, "", true);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->Model.TransactionsMode);
+    // The number and the next column stay when the view scrolls sideways.
+    EXPECT_EQ(view->FixedColumnCount(), 2);
     int row = -1;
     for (size_t r = 0; r < view->Model.Rows.size(); ++r)
       if (view->Model.Rows[r].Document == "N-17") row = int(r);
@@ -421,6 +430,7 @@ TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
   ASSERT_NE(other, nullptr);
   Pump();
   EXPECT_FALSE(other->CommandEnabled(cmRecordWindowLegalRef));
+  EXPECT_EQ(other->FixedColumnCount(), 1);
   ShortStr period;
   PeriodCaption(Date(1, 1), Date(1, 4), period);
   const std::vector<std::string> status = other->StatusItems();

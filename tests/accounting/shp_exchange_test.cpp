@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <utility>
 #include <random>
 
 #include "accounting/account_dialogs.h"
@@ -28,6 +29,7 @@
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/server_books.h"
 #include "tests/accounting/shp_files.h"
+#include "tests/accounting/waiter_totals.h"
 #include "tests/db/test_processes.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
@@ -167,6 +169,21 @@ TEST_F(ShpExchange, AnImportedFileFillsTheChartAndTheJournal) {
   ASSERT_TRUE(Load("A.SHP", File30On(day, 3, 3)));
   EXPECT_EQ(State(), "50:Cash:1:100;60:Supplier:2:0;|t0@0# 50>60=100/0.000000|t1@1# 50>60=200/0.000000"
                      "|t2@2# 50>60=300/0.000000");
+}
+
+// Under a main window each pass over the accounts and the transactions
+// counts its items in a waiter: reading a file, then writing it as 2.0
+// (with its check of the chart first) and as 3.0.
+TEST_F(ShpExchange, EachPassCountsItsItemsInAWaiter) {
+  TWaiterTotals waiters;
+  ASSERT_TRUE(waiters.Ready);
+  EXPECT_TRUE(Import(File30On(day, 3, 3)));
+  EXPECT_TRUE(Save(TShpVersion::V20, "OUT20.SHP"));
+  EXPECT_TRUE(Save(TShpVersion::V30, "OUT30.SHP"));
+  // transactions 3, accounts 2 | checked 2, accounts 2, transactions 3 |
+  // accounts 2, transactions 3
+  EXPECT_EQ(waiters.Totals(), (std::vector<int32_t>{3, 2, 2, 2, 3, 2, 3}));
+  EXPECT_TRUE(waiters.NoneLeft());
 }
 
 TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {

@@ -326,6 +326,16 @@ TEST_F(Turnovers, TheWalkCallsBackForPostingsJoiningTwoBranches) {
   request.Callback = [](TMovementEvent&) { return false; };
   EXPECT_FALSE(ComputeMovements(start, end, 0, &request));
   EXPECT_FALSE(HeldMovementsValid());
+  // A posting whose account the chart lost: the account is named, then the
+  // journal's order is questioned, and the walk fails.
+  Post(1, "99", "01", 10);
+  request.FirstBranch = "99";
+  request.SecondBranch.clear();
+  request.Callback = [](TMovementEvent&) { return true; };
+  EXPECT_FALSE(ComputeMovements(start, end, 0, &request));
+  ASSERT_EQ(db_test::Boxes.size(), 2u);
+  EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+  EXPECT_EQ(db_test::Boxes[1].Text, LoadResString(16015).Str());
 }
 
 // The journal's change notice dispatched while the walk's waiter pumps

@@ -9,6 +9,7 @@
 #include "accounting/typical_operations.h"
 #include "core/code_page.h"
 #include "tests/core/cp1251.h"
+#include "tests/accounting/waiter_totals.h"
 
 namespace {
 
@@ -207,6 +208,18 @@ TEST_F(TypicalOperationsFolder, ProgramListLookupsAndDuplicates) {
 
   EXPECT_EQ(TypicalOperationFileNames(100).size(), std::string("ONE.TOP, TWO.TOP").size());
   EXPECT_EQ(TypicalOperationFileNames(10).substr(7), "...");
+}
+
+// Under a main window the program-wide reload shows a waiter per file over
+// its size, and none is left when the reload ends.
+TEST_F(TypicalOperationsFolder, TheReloadCountsEachFilesBytesInAWaiter) {
+  const std::string text = "ОПЕРАЦИЯ Общая\nКОНЕЦ\n";
+  Write("ONE.TOP", text.c_str());
+  TWaiterTotals waiters;
+  ASSERT_TRUE(waiters.Ready);
+  LoadTypicalOperationsFromFolder(Folder);
+  EXPECT_EQ(waiters.Totals(), std::vector<int32_t>{int32_t(Cp1251(text.c_str()).size())});
+  EXPECT_TRUE(waiters.NoneLeft());
 }
 
 // Mutated files never crash the loader, and what it loads keeps its shape.

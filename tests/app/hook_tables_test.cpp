@@ -191,10 +191,8 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       Table("TextPaneShell", TextPaneShell),
   };
   // Seams that fall back to the lower room's own work; the message window's
-  // table, filled by that window; entries that nothing asks or whose
-  // service is not built yet.
+  // table, filled by that window; entries that nothing asks.
   const char* const seam = "a test seam: unset, the room does its own work";
-  const char* const notBuilt = "its service is not built yet (reported)";
   const std::vector<TExemption> exemptions{
       MayStayEmpty(EventWaits, &TEventWaits::TickCount, seam),
       MayStayEmpty(EventWaits, &TEventWaits::Pump, seam),
@@ -202,7 +200,6 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       MayStayEmpty(ViewerHooks, &TViewerHooks::SaveUserPrintSettings, seam),
       MayStayEmpty(FoundFileEntries, &TFoundFileEntries::OpenLibraryFileInEditor, seam),
       MayStayEmpty(ScriptHost, &TScriptHost::BlankOption, "no statement of the language reads a blank option"),
-      MayStayEmpty(ScriptData, &TScriptDataServices::FieldOwnerValue, notBuilt),
   };
 
   // Filled entries that answer a constant as their whole work, each with

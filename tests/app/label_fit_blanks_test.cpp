@@ -36,7 +36,7 @@ namespace {
 // The titles the steps must reach (a blank's user settings is titled by
 // its settings file, and is checked by its class).
 constexpr std::initializer_list<const char*> kBlanksDialogs = {
-    "Выбор бланка", "Поиск бланка", "События бланка", "Событие бланка", "Процедуры библиотеки DEMO.LVL",
+    "Выбор бланка", "Поиск бланка", "События бланка", "Функция библиотеки", "Процедуры библиотеки DEMO.LVL",
     "Параметры графы", "Цвета графы", "Изменение строки", "Новая строка", "Параметры бланка",
     "Идентификаторы архива", "Склад", "NAME"};
 // The classes the steps must reach.

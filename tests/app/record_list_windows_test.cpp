@@ -127,6 +127,11 @@ class RecordListWindows : public ScriptTables {
         "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
         "  Скобки = v <> \"[нет]\"",
         "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Заменить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", ЗНАЧЕНИЕ(\"NAME\") + \"!\")",
+        "  v = v + \"?\"",
+        "  Заменить = v <> \"Ящик?\"",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отметить(ПЕРЕМЕННАЯ ЛОГИЧЕСКОЕ: v)",
         "  ЕСЛИ v ТО",
         "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#ЗАГОЛОВОК\", ЗНАЧЕНИЕ(\"цвет\") + \" \" + ЗНАЧЕНИЕ(\"стр2\"))",
@@ -410,6 +415,8 @@ TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
 // A value typed into the record dialog passes the column's field handler:
 // its answer true stores the routine's value (and what it set in other
 // fields), false keeps the typed value; compiled and run directly alike.
+// While the routine runs the field reads as typed; a routine that sets that
+// very field and refuses leaves the field as it set it.
 TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
   const std::string inlineColumns =
       "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Скобки\", \"П\"), \"QTY\"])";
@@ -420,14 +427,27 @@ TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
       "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"NAME\", \"Имя\", 20, \"п\", \"скобки\")\n"
       "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"QTY\")\n"
       "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [СПИСОК_ПОЛЕЙ(\"Поля\"), \"СКОБКИ\":(\"HANDLERS\", \"Скобки\")])";
-  for (const std::string& call : {inlineColumns, namedList})
+  const std::string ownField =
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Заменить\"), \"QTY\"])";
+  const struct {
+    const std::string& Call;
+    std::vector<const char*> Typed;
+    std::vector<std::string> Seen, Out;
+  } cases[] = {
+      {inlineColumns, {"Ящик", "нет"}, {"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"}, {"нет 9", "B 2", "C 3", "=0"}},
+      {namedList, {"Ящик", "нет"}, {"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"}, {"нет 9", "B 2", "C 3", "=0"}},
+      {ownField, {"Ящик", "да"}, {"Имя|Ящик! QTY|1", "Имя|да? QTY|1"}, {"да? 1", "B 2", "C 3", "=0"}},
+  };
+  for (const auto& c : cases)
   for (bool direct : {true, false}) {
     static std::vector<std::string> seen;
+    static std::vector<const char*> typed;
     seen.clear();
+    typed = c.Typed;
     RecordEditDialogShownHook = [](TDialog& dialog) {
       auto& edit = static_cast<TRecordEditDialog&>(dialog);
-      for (const char* typed : {"Ящик", "нет"}) {
-        EXPECT_TRUE(EnterFirstValue(edit, typed));
+      for (const char* text : typed) {
+        EXPECT_TRUE(EnterFirstValue(edit, text));
         seen.push_back(Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
       }
       EXPECT_TRUE(edit.StoreCurrent());
@@ -440,9 +460,9 @@ TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
           Command(list, cmListModify);
         },
     });
-    const std::vector<std::string> out = RunList(call, direct);
-    EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << call << Said();
-    EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << call << Said();
+    const std::vector<std::string> out = RunList(c.Call, direct);
+    EXPECT_EQ(seen, U(c.Seen)) << direct << c.Call << Said();
+    EXPECT_EQ(out, U(c.Out)) << direct << c.Call << Said();
   }
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "app/help_seams.h"
 #include "app/typical_op_archive.h"
 #include "core/date_text.h"
+#include "core/path_names.h"
 #include "app/typical_op_binder.h"
 #include "app/typical_op_run_modules.h"
 #include "app/typical_operation_dialog.h"
@@ -15,6 +17,7 @@
 #include "blanks/code/script_dialog_controls.h"
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/operation_dialog_forms.h"
+#include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 #include "script_services_fixture.h"
 #include "typical_op_fields.h"
@@ -40,6 +43,12 @@ void Picture(TTypicalOperationDialog& dialog, const char* name) {
 }
 
 void Click(TWindow* control) { SendMessageA(control->HWnd, BM_CLICK, 0, 0); }
+
+std::vector<std::string> HelpCalls;
+BOOL WINAPI RecordWinHelp(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
+  HelpCalls.push_back(std::string(file) + " " + std::to_string(command) + " " + std::to_string(data));
+  return TRUE;
+}
 
 class TypicalOpDialog : public ScriptPostings {
  protected:
@@ -125,6 +134,41 @@ TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
   EXPECT_EQ(Saved().size(), 1u);
 }
 
+
+// A field bound back to its control answers, through the program's owner
+// value service, what the control holds: a number field its number, a
+// check box its state.
+TEST_F(TypicalOpDialog, AFieldBoundBackAnswersItsControlsValue) {
+  std::vector<std::string> seen;
+  DialogSteps::Start({
+      [&](TTypicalOperationDialog& d) {
+        auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(d.Module));
+        ASSERT_NE(binder, nullptr);
+        FieldControl<TInputField>(d, "СУММА")->SetText(ShortStr("123.45"));
+        Click(FieldControl<TGridCheckBox>(d, "ОТМЕТКА"));
+        for (const char* name : {"СУММА", "ОТМЕТКА"}) {
+          TFormFieldDescriptor* field = binder->FieldNamed(A(name));
+          ASSERT_NE(field, nullptr) << name;
+          BindDescriptorControlBack(field, GetDescriptorControl(field));
+          ValueBuffer value;
+          ValueType type = field->ValueKind;
+          ASSERT_TRUE(ScriptData.FieldOwnerValue(GetDescriptorOwner(field), value, type)) << name;
+          ShortStr text;
+          ValueToText(value, type, text);
+          seen.push_back(std::to_string(type) + " " + text.Str());
+        }
+        Click(d.BarButtonWithCommand(IDOK));
+      },
+  });
+  EXPECT_TRUE(RunOperation({"Сумма: &СУММА:12:2", "*%ОТМЕТКА:\"С отметкой\"", "НАЧАЛО", "ДИАЛОГ_ОПЕРАЦИИ"}))
+      << (Boxes.empty() ? std::string() : Boxes[0]);
+  ShortStr yes;
+  ValueBuffer logical;
+  logical.SetLogical(true);
+  ValueToText(logical, TypeLogical, yes);
+  EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(TypeNumber) + " 123.45",
+                                            std::to_string(TypeLogical) + " " + yes.Str()}));
+}
 
 namespace {
 
@@ -395,6 +439,22 @@ TEST_F(TypicalOpDialog, HelpIsOfferedOnlyWithAHelpReference) {
     EXPECT_NE(dialog->BarButtonWithCommand(IDOK), nullptr);
     DisposeObject(dialog);
   }
+  // Help opens the reference's file beside the operations file at the
+  // context after "#"; a file that is nowhere opens nothing.
+  HelpCalls.clear();
+  const auto savedWinHelp = HelpSeams.CallWinHelp;
+  HelpSeams.CallWinHelp = &RecordWinHelp;
+  std::ofstream(folder_ + "\\OPS.HLP", std::ios::binary) << "help";
+  for (const char* help : {"OPS.HLP#12", "NONE.HLP#3"}) {
+    TTypicalOperationDialog* dialog = TTypicalOperationDialog::Create(nullptr, help, folder_ + "\\OPS.TOP", module);
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnHelpCommand();
+    DisposeObject(dialog);
+  }
+  HelpSeams.CallWinHelp = savedWinHelp;
+  ShortStr helpFile;
+  ExpandPath(ShortStr(folder_ + "\\OPS.HLP"), helpFile);
+  EXPECT_EQ(HelpCalls, std::vector<std::string>{helpFile.Str() + " " + std::to_string(HELP_CONTEXT) + " 12"});
   // Without a binder there is no form to show.
   THandlerTable* binder = GetModuleHandlerTable(module);
   SetModuleHandlerTable(module, nullptr);
@@ -430,6 +490,31 @@ TEST_F(TypicalOpDialog, AFieldButtonRunsItsRoutineWhichMayEndTheDialog) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 500}}));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// An operation run from a button of another operation's dialog: a second
+// kind one leaves that dialog waiting, a first kind one ends its wait.
+TEST_F(TypicalOpDialog, ANestedRunEndsTheOuterWaitOnlyForTheFirstKind) {
+  LibraryFolder = folder_;
+  ScriptHost.LibraryPath = [](ShortStr& out) { out.Assign(LibraryFolder); };
+  std::ofstream(folder_ + "\\LIB.LVL", std::ios::binary)
+      << Oem("ПРОЦЕДУРА Вложить(СТРОКА: e, a, b)\r\n") << "  " << Oem("ТИПОВАЯ_ОПЕРАЦИЯ(\"<") << folder_
+      << Oem("\\NEST> Внутри\")\r\nКОНЕЦ_ПРОЦЕДУРЫ\r\n");
+  for (const char* keyword : {"ПОДОПЕРАЦИЯ", "ОПЕРАЦИЯ"}) {
+    std::ofstream(folder_ + "\\NEST.TOP", std::ios::binary) << Oem(std::string(keyword) + " Внутри\r\nКОНЕЦ\r\n");
+    bool waiting = false;
+    DialogSteps::Start({
+        [&](TTypicalOperationDialog& d) {
+          Click(FieldControl<TWindow>(d, "К"));
+          waiting = TypicalOpModalLoop;
+          if (waiting) PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
+        },
+    });
+    EXPECT_TRUE(RunOperation({"&СУММА&&&&&  *#К(\"LIB\",\"Вложить\"):\"Вложить\"", "НАЧАЛО", "ДИАЛОГ_ОПЕРАЦИИ"}))
+        << keyword;
+    EXPECT_EQ(waiting, std::string(keyword) == "ПОДОПЕРАЦИЯ") << keyword;
+    EXPECT_TRUE(Boxes.empty()) << keyword << " " << Boxes[0];
+  }
 }
 
 TEST_F(TypicalOpDialog, ALayoutThatDoesNotParseIsReportedAtItsLineInTheFile) {

@@ -54,6 +54,9 @@ protected:
                                                   "  v = \"нет\"",
                                                   "  Отказ = ЛОЖЬ",
                                                   "КОНЕЦ_ПРОЦЕДУРЫ",
+                                                  "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Молча(ПЕРЕМЕННАЯ СТРОКА: v)",
+                                                  "  v = v + \"?\"",
+                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
                                                   "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: ВЧисло(ПЕРЕМЕННАЯ v)",
                                                   "  v = 5",
                                                   "  ВЧисло = ИСТИНА",
@@ -181,6 +184,14 @@ TEST_F(LibraryRoutineCallTest, ValueAndFieldCallsReadBackOnlyATrueAnswerOfAFitti
     EXPECT_EQ(TextOf("Sum"), "x!");
     EXPECT_FALSE(CallFieldLibraryFunction(module, field, TypeString, result, "EVENTS", Cp("Дополнить"),
                                           "Sum) + Отказ(y", nullptr));
+    // A field's logical function that never sets its result accepts; the
+    // value call of the same function afterwards does not.
+    ASSERT_TRUE(CallFieldLibraryFunction(module, field, TypeString, result, "EVENTS", Cp("Молча"), "Sum", nullptr));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(field.Text.Str(), "x!?");
+    ASSERT_TRUE(CallLibraryFunction(module, TypeString, field, result, "EVENTS", Cp("Молча"), "", nullptr));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(field.Text.Str(), "x!?");
 
     EXPECT_TRUE(ReadBackTypeFits(TypeString, TypeDefinition));
     EXPECT_TRUE(ReadBackTypeFits(TypeString, TypeRequisite));

@@ -11,6 +11,7 @@
 #include "demo_list_fixture.h"
 #include "reports/account_chooser.h"
 #include "reports/account_tree_view.h"
+#include "reports/account_window_shell.h"
 #include "reports/chart_of_accounts_view.h"
 #include "accounting/opening_balances.h"
 #include "accounting/user_table.h"
@@ -109,6 +110,25 @@ TEST_F(AccountTreeTest, WalksDownAndBackUpByKeys) {
   Choose(view, "50");
   PressKey(view, VK_RETURN);
   EXPECT_TRUE(view->AtTop) << "a leaf is not entered";
+}
+
+// The legal-reference command is always on and looks up the text the
+// tree's window offers.
+TEST_F(AccountTreeTest, TheLegalReferenceLooksUpTheWindowsText) {
+  static std::vector<HWND> lookedUp;
+  lookedUp.clear();
+  const auto saved = AccountWindowShell.LegalRefOpenWindowText;
+  AccountWindowShell.LegalRefOpenWindowText = [](HWND window) {
+    lookedUp.push_back(window);
+    return true;
+  };
+  TAccountTreeView* view = MakeView("", 0);
+  EXPECT_TRUE(view->CommandEnabled(cmLegalRefSelectedText));
+  uint16_t command = cmLegalRefSelectedText;
+  view->DoCommand(command);
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(lookedUp, std::vector<HWND>{view->HWnd});
+  AccountWindowShell.LegalRefOpenWindowText = saved;
 }
 
 // With all levels and deepest level 3 the rows under a top-level account

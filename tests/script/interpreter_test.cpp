@@ -19,6 +19,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/statement_interpreter.h"
 
@@ -735,6 +736,33 @@ TEST_F(InterpreterTest, NamedValueHandlersWriteTheBlankFieldBack)
     EXPECT_FALSE(CallNamedValueHandler(run_, "NONE", handler.data(), Len(handler), value, type, false, accepted));
     // No form field of that name in the handler table.
     EXPECT_FALSE(CallNamedValueHandler(run_, "SUM", handler.data(), Len(handler), value, type, true, accepted));
+    // A form field bound back to its control: the field gives the type, the
+    // control its value; the handler's value comes back and no blank field
+    // is written.
+    static TRootObject control;
+    ScriptData.FieldOwnerValue = [](TRootObject* owner, ValueBuffer& out, ValueType& kind) {
+        if (owner != &control || kind != TypeNumber)
+            return false;
+        out.SetNumber(7);
+        return true;
+    };
+    THandlerTable* table = CreateHandlerTable(1, run_);
+    ASSERT_NE(table, nullptr);
+    TFormFieldDescriptor* qty = CreateFormFieldDescriptor("QTY", TypeNumber, 0, 1, 1, 6, 255);
+    table->Descriptors->InsertAt(table->Descriptors->Count, qty);
+    BindDescriptorControlBack(qty, &control);
+    SetModuleHandlerTable(run_, table);
+    value = ValueBuffer();
+    type = TypeNone;
+    ASSERT_TRUE(CallNamedValueHandler(run_, "QTY", handler.data(), Len(handler), value, type, true, accepted));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(type, TypeNumber);
+    EXPECT_EQ(value.Number(), 14);
+    EXPECT_EQ(field, 20);
+    SetModuleHandlerTable(run_, nullptr);
+    DisposeObject(table);
+    ScriptData.FieldOwnerValue = nullptr;
+    ScriptData.BlankFieldValue = nullptr;
 }
 
 TEST_F(InterpreterTest, CompileContextBecomesACompiledRoutine)
