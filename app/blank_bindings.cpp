@@ -5,8 +5,10 @@
 #include "app/blank_file_lookup.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/env_plugin_files.h"
 #include "app/recent_lists.h"
 #include "app/shell_options.h"
+#include "blanks/dialogs/image_dialog.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "core/std_fonts.h"
@@ -50,6 +52,13 @@ void BindBlankNeighbours()
         ShortStr folder;
         GetBlankImagesFolder(folder);
         return folder;
+    };
+    // A chosen picture inside that folder is named relative to it, as the plug-in says.
+    PictureRelativePath = [](const std::string& folder, const std::string& path, std::string& relative) {
+        ShortStr answer;
+        if (!PluginGetRelPath(ShortStr(folder), ShortStr(path), answer)) return false;
+        relative = answer.Str();
+        return true;
     };
     BlankListHooks.FolderCount = BlankPathCount;
     BlankListHooks.FolderAt = [](int index) {

@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/builtins/high_res_timer.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_messages.h"
 #include "ui/dialog.h"
@@ -39,21 +40,6 @@ constexpr const char* kSecondsSuffix = " \xF1\xE5\xEA.";
 // margin, within these bounds.
 constexpr int kContinueMinWidth = 40;
 constexpr int kContinueMaxWidth = 100;
-
-std::int64_t CounterNow()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double SecondsSince(std::int64_t start)
-{
-    LARGE_INTEGER frequency;
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0)
-        return 0;
-    return double(CounterNow() - start) / double(frequency.QuadPart);
-}
 
 std::string Formatted(std::uint16_t id, std::int32_t count)
 {
@@ -119,7 +105,7 @@ std::string BatchEndLine(const std::string& text, double seconds)
 }
 
 TBatchLogLines::TBatchLogLines(std::uint16_t options, std::string text)
-    : write_((options & kBatchLogLines) != 0), text_(std::move(text).substr(0, 255)), start_(CounterNow())
+    : write_((options & kBatchLogLines) != 0), text_(std::move(text).substr(0, 255)), start_(ElapsedTicks())
 {
     if (write_)
         WriteBatchLog(BatchBeginLine(text_));
@@ -128,7 +114,7 @@ TBatchLogLines::TBatchLogLines(std::uint16_t options, std::string text)
 TBatchLogLines::~TBatchLogLines()
 {
     if (write_)
-        WriteBatchLog(BatchEndLine(text_, SecondsSince(start_)));
+        WriteBatchLog(BatchEndLine(text_, SecondsSinceTicks(start_)));
 }
 
 TBatchRouting::TBatchRouting(std::uint16_t options) : set_(!(options & kBatchNested))

@@ -51,7 +51,7 @@ public:
 private:
     bool write_;
     std::string text_;
-    std::int64_t start_ = 0;
+    double start_ = 0;  // ElapsedTicks at the start
 };
 // The log line texts (exposed for the tests).
 std::string BatchBeginLine(const std::string& text);

@@ -194,7 +194,7 @@ void TControlParamsDialog::OnBarButton(std::uint16_t& command)
         const std::string folder = BlankImagesFolderSource ? BlankImagesFolderSource().Str() : std::string();
         const std::string start = name.find_first_not_of(' ') != std::string::npos ? ImageFullPath(name) : folder;
         std::string chosen;
-        if (ChooseImageFile && ChooseImageFile(HWnd, start, chosen)) {
+        if (ChooseImageFile && ChooseImageFile(HWnd, ButtonPictureRequest(), start, chosen)) {
             SetField(PictureField, ImagePathInFolder(chosen, folder));
             Relayout();
         }

@@ -10,7 +10,6 @@
 #include "blanks/elements/image_element.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
-#include "core/text_ops.h"
 #include "ui/dialog_utils.h"
 #include "ui/file_dialogs.h"
 #include "ui/grid_controls.h"
@@ -30,6 +29,7 @@ enum : std::uint16_t {
     kTextBrowse = 10199,
     kTextFilterName = 10200,
     kTextFilterMask = 10201,
+    kTextPicturesFilter = 10480,
     kTextTurn = 10391,
 };
 
@@ -42,12 +42,12 @@ TStringNode* Captions(std::initializer_list<std::string> texts)
     return static_cast<TStringNode*>(ListReverse(list));
 }
 
-bool AskForImageFile(HWND owner, const std::string& start, std::string& chosen)
+bool AskForImageFile(HWND owner, const TPictureFileRequest& picture, const std::string& start, std::string& chosen)
 {
     // Filter: name, nul, mask, nul, nul.
-    std::string filter = ResText(kTextFilterName);
+    std::string filter = picture.FilterName;
     filter += '\0';
-    filter += ResText(kTextFilterMask);
+    filter += picture.FilterMask;
     filter += '\0';
     filter += '\0';
     char file[MAX_PATH] = {};
@@ -64,7 +64,7 @@ bool AskForImageFile(HWND owner, const std::string& start, std::string& chosen)
     request.lpstrFile = file;
     request.nMaxFile = MAX_PATH;
     request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | (picture.HideReadOnly ? OFN_HIDEREADONLY : 0);
     if (!OpenFileDialog(request))
         return false;
     chosen = file;
@@ -79,19 +79,23 @@ std::string ImagesFolder()
 }  // namespace
 
 ImageFileChooser ChooseImageFile = &AskForImageFile;
+RelativePathLookup PictureRelativePath = nullptr;
+
+TPictureFileRequest ImageFileRequest() { return {ResText(kTextFilterName), ResText(kTextFilterMask), true}; }
+
+TPictureFileRequest ButtonPictureRequest()
+{
+    constexpr const char* kMasks = "*.bmp;*.jpg;*.gif;*.ico";
+    return {ResText(kTextPicturesFilter) + " (" + kMasks + ")", kMasks, false};
+}
 
 std::string ImagePathInFolder(const std::string& path, const std::string& folder)
 {
-    if (folder.empty())
+    std::string relative;
+    if (folder.empty() || PictureRelativePath == nullptr || !PictureRelativePath(folder, path, relative) ||
+        relative.empty())
         return path;
-    std::string prefix = folder;
-    if (prefix.back() != '\\')
-        prefix += '\\';
-    if (path.size() <= prefix.size())
-        return path;
-    const ShortStr head = UpperShort(ShortStr(path.substr(0, prefix.size())));
-    const ShortStr folderUpper = UpperShort(ShortStr(prefix));
-    return head.View() == folderUpper.View() ? path.substr(prefix.size()) : path;
+    return relative;
 }
 
 TImageParamsDialog* TImageParamsDialog::Create(TWindowBase* parent)
@@ -131,7 +135,7 @@ void TImageParamsDialog::OnBarButton(std::uint16_t& command)
     const std::string name = File->GetText().Str();
     const std::string start = name.find_first_not_of(' ') != std::string::npos ? ImageFullPath(name) : ImagesFolder();
     std::string chosen;
-    if (ChooseImageFile == nullptr || !ChooseImageFile(HWnd, start, chosen))
+    if (ChooseImageFile == nullptr || !ChooseImageFile(HWnd, ImageFileRequest(), start, chosen))
         return;
     File->SetText(ShortStr(ImagePathInFolder(chosen, ImagesFolder())));
     File->NotifyChanged();

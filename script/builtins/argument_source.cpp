@@ -187,6 +187,31 @@ bool TRunArguments::CodeByte(std::uint8_t& b)
     return true;
 }
 
+bool TArgumentSource::CountedIntegers(std::vector<std::int32_t>& numbers)
+{
+    do {
+        std::int32_t n = 0;
+        if (!Integer(n))
+            return false;
+        numbers.push_back(n);
+    } while (OptionalMark(','));
+    return !failed_;
+}
+
+bool TRunArguments::CountedIntegers(std::vector<std::int32_t>& numbers)
+{
+    std::uint16_t low = 0, high = 0;
+    if (!CodeWord(low) || !CodeWord(high))
+        return false;
+    for (std::uint32_t count = low | (std::uint32_t(high) << 16); count > 0; --count) {
+        std::int32_t n = 0;
+        if (!Integer(n))
+            return false;
+        numbers.push_back(n);
+    }
+    return true;
+}
+
 bool TRunArguments::CodeWord(std::uint16_t& n)
 {
     std::uint8_t low = 0, high = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/short_str.h"
 #include "script/runtime/value_types.h"
@@ -68,6 +69,9 @@ public:
     virtual TTypedValue* Variable(ValueType createType) = 0;
     // One of the keyword ids first..last (kinds 1..n); 0 when none is there.
     virtual bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) = 0;
+    // One or more numbers separated by ",", each rounded to a 32-bit
+    // integer; the byte code holds their 32-bit count and then the numbers.
+    virtual bool CountedIntegers(std::vector<std::int32_t>& numbers);
 
     // Typed helpers over Value; what the variable holds on entry is the
     // default a compile writes for an argument left out.
@@ -125,6 +129,7 @@ public:
     bool CodeChoice(std::uint8_t& choice) override { return CodeByte(choice); }
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
+    bool CountedIntegers(std::vector<std::int32_t>& numbers) override;
     bool CodeByte(std::uint8_t& b);
     // A 16-bit inline count, low byte first.
     bool CodeWord(std::uint16_t& n);

@@ -109,3 +109,21 @@ bool TCompileArguments::Keyword(std::uint16_t first, std::uint16_t last, std::ui
         }
     return InlineByte(kind);
 }
+
+bool TCompileArguments::CountedIntegers(std::vector<std::int32_t>& numbers)
+{
+    // The numbers go to a side buffer first: their count comes before them.
+    TOwnedCodeBuffer items = NewSideCodeBuffer();
+    if (!items)
+        return false;
+    TCompileArguments side(module_, items.get());
+    std::uint32_t count = 0;
+    do {
+        std::int32_t n = 0;
+        if (!side.Integer(n))
+            return false;
+        numbers.push_back(n);
+        ++count;
+    } while (AcceptChar(module_, ','));
+    return CodeAppend(code_, &count, 4) && CodeAppendBuffer(items.get(), code_);
+}

@@ -60,6 +60,7 @@ public:
     // A stand-in variable: the real one exists only at run time.
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
+    bool CountedIntegers(std::vector<std::int32_t>& numbers) override;
 
 private:
     bool InlineByte(std::uint8_t b);

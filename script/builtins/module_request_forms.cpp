@@ -65,22 +65,16 @@ bool ItemArgument(TArgumentSource& s, TModuleRequest& r)
     return true;
 }
 
-// "[" number { "," number } "]": after the first number a byte 1 before
-// each further one and a byte 0 at the end.
+// "[" number { "," number } "]": in the code their 32-bit count and the
+// numbers; constants hold at most ConstantSubscriptLimit of them.
 bool SubscriptsArgument(TArgumentSource& s, TModuleRequest& r)
 {
-    if (!s.Expect('['))
+    if (!s.Expect('[') || !s.CountedIntegers(r.Subscripts))
         return false;
-    do {
-        if (!s.AtRunTime() && s.HasValues() && r.Subscripts.size() == ConstantSubscriptLimit) {
-            ReportCompileError(s.Module(), LoadResString(TextTooManySubscripts));
-            return false;
-        }
-        std::int32_t n = 0;
-        if (!s.Integer(n))
-            return false;
-        r.Subscripts.push_back(n);
-    } while (s.OptionalMark(','));
+    if (!s.AtRunTime() && s.HasValues() && r.Subscripts.size() > std::size_t(ConstantSubscriptLimit)) {
+        ReportCompileError(s.Module(), LoadResString(TextTooManySubscripts));
+        return false;
+    }
     return !s.Failed() && s.Expect(']');
 }
 

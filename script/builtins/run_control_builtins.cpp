@@ -134,7 +134,7 @@ void PrintValue(TScriptContext* run, std::uint16_t flags, const ShortStr& logNam
     auto* object = static_cast<TObjectVariable*>(value.Object());
     if (!object)
         return;
-    const std::string description = WithoutTrailingLineFeeds(object->ToText());
+    const std::string description = WithoutTrailingLineFeeds(object->ToText(flags & PrintDetailed));
     if (!description.empty())
         ScriptOutputText(run, description.c_str(), flags, file);
 }

@@ -374,6 +374,14 @@ bool ScriptTableLoadLayout(TScriptTable* table, TScriptContext* run)
             ReportBdeResult(run, BDE_HEADERCORRUPT);
             return false;
         }
+    // A dBASE text field of no width holds nothing the script could read or
+    // write: the table's layout is refused, naming the field.
+    if (std::string_view(table->Props.driverType) == "DBASE")
+        for (const BdeFieldDesc& field : table->Fields)
+            if (field.fieldType == BDE_FLD_STRING && field.subType == 0 && field.units1 == 0) {
+                Report(run, ShortStr(std::string(field.name) + ": invalid field"));
+                return false;
+            }
     table->Record.assign(std::size_t(table->Props.recordSize) + 1, 0);
     ClearRecordState(table);
     return true;

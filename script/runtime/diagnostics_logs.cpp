@@ -101,13 +101,6 @@ std::string SecondsText(long double seconds)
     return text;
 }
 
-std::int64_t PerformanceCounter()
-{
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
 }  // namespace
 
 void LogTimeStamp(ShortStr& out)
@@ -314,7 +307,7 @@ void WriteRunLogStart(std::uint8_t kind, const ShortStr& name, const ShortStr& f
     record.Kind = kind;
     record.Name = name;
     record.File = file;
-    record.StartCounter = PerformanceCounter();
+    record.StartCounter = ElapsedTicks();
     record.Duration = -1;
     if (TracingEnabled())
         TraceLine(RunLogLine(Utf8ToAnsi("Запуск    :").c_str(), record).c_str());
@@ -322,8 +315,7 @@ void WriteRunLogStart(std::uint8_t kind, const ShortStr& name, const ShortStr& f
 
 void WriteRunLogFinish(TRunLogRecord& record)
 {
-    const std::int64_t frequency = PerformanceFrequency > 0 ? PerformanceFrequency : 1;
-    record.Duration = static_cast<long double>(PerformanceCounter() - record.StartCounter) / frequency;
+    record.Duration = SecondsSinceTicks(record.StartCounter);
     if (record.Duration < 0)
         record.Duration = 0;
     if (TracingEnabled())

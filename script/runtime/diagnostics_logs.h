@@ -65,7 +65,7 @@ struct TRunLogRecord {
     std::uint8_t Kind = 0;
     ShortStr Name;
     ShortStr File;
-    std::int64_t StartCounter = 0;
+    double StartCounter = 0;  // ElapsedTicks at the start
     long double Duration = -1;
 };
 void WriteRunLogStart(std::uint8_t kind, const ShortStr& name, const ShortStr& file, TRunLogRecord& record);

@@ -146,7 +146,7 @@ bool TObjectVariable::Equals(TObjectVariable* other)
     return true;
 }
 
-std::string TObjectVariable::ToText()
+std::string TObjectVariable::ToText(int)
 {
     std::string text;
     if (Properties == nullptr)

@@ -63,7 +63,8 @@ public:
     virtual bool Load(TScriptContext* run, void* block, int mode);
     virtual bool Equals(TObjectVariable* other);
     // One line per property: name " = " value "\n"; empty without properties.
-    virtual std::string ToText();
+    // A mode other than 0 asks for a class's detailed form, where it has one.
+    virtual std::string ToText(int mode);
 };
 
 // What the parts of the object types install: a maker for the types they

@@ -1249,7 +1249,7 @@ bool ArrayTextOperand(TRunModule* run, std::string& text)
         TTypedValue* element = array->Elements->At(i);
         std::string shown;
         if (auto* object = dynamic_cast<TObjectVariable*>(element)) {
-            shown = object->ToText();
+            shown = object->ToText(0);
         } else if (element->Type == TypeNone) {
             shown = "-";
         } else {

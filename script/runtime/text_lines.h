@@ -28,7 +28,7 @@ public:
     bool Assign(TObjectVariable* other) override;
     bool Equals(TObjectVariable* other) override;
     // Text 17200 ": " count "\r", then every line with a line feed.
-    std::string ToText() override { return ToTextMode(0); }
+    std::string ToText(int mode) override { return ToTextMode(mode); }
     // Mode 0 as ToText; any other mode joins the lines without separator.
     std::string ToTextMode(int mode);
 };

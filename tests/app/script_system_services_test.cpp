@@ -13,6 +13,7 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "core/path_names.h"
 #include "blanks/batch/batch_run.h"
 #include "blanks/code/script_dialog_controls.h"
 #include "blanks/list/blank_files.h"
@@ -1146,13 +1147,29 @@ TEST_F(ScriptSystemServices, EnvironmentValuesNameTheProgramsFoldersAndBatchTota
                  "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
             (std::vector<std::string>{"4", "1", "2"}));
   BatchTotals = saved;
-  ShortStr config, images;
-  ConfigFilePath(config);
-  GetBlankImagesFolder(images);
-  EXPECT_EQ(EnvironmentValue(nullptr, "cfg_path"), config);
-  EXPECT_EQ(EnvironmentValue(nullptr, "blanks_images_path"), images);
-  EXPECT_EQ(EnvironmentValue(nullptr, "common_path"),
-            Folders.CommonFolder.Empty() ? Folders.StartFolder : Folders.CommonFolder);
+
+  // The folders as "deploy.ini" in the start folder and the "CFG:" switch
+  // give them: the common folder, the blank images under it when its mode
+  // says so, and the configuration file's full path.
+  const TFolderSettings folders = Folders;
+  WriteText(folder_ + "\\deploy.ini",
+            "[Folders]\r\nCommon=" + folder_ + "\\COMMON\r\nBlankImages=IMAGES\r\n"
+            "[Relative]\r\nBlankImages=Common\r\n");
+  Folders.StartFolder = ShortStr(folder_);
+  ReadDeployIni();
+  SetConfigFileName(ShortStr(folder_ + "\\MY"));
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr("common_path")).Str(), folder_ + "\\COMMON");
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr(" Blanks_Images_Path ")).Str(), folder_ + "\\COMMON\\IMAGES");
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr("cfg_path")).Str(), folder_ + "\\MY.CFG");
+  // Without a common folder: the start folder; the images in the current
+  // folder; without the switch the edition's default file there.
+  WriteText(folder_ + "\\deploy.ini", "[Folders]\r\nBlankImages=\r\n");
+  ReadDeployIni();
+  SetConfigFileName(ShortStr());
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr("common_path")).Str(), folder_);
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr("blanks_images_path")).Str(), CurrentFolder());
+  EXPECT_EQ(EnvironmentValue(nullptr, ShortStr("cfg_path")).Str(), CurrentFolder() + "\\DERE8.CFG");
+  Folders = folders;
 }
 
 TEST_F(ScriptSystemServices, ScriptsCopyListAndDeleteFoldersThroughThePlugin) {

@@ -382,6 +382,25 @@ void ScriptTables::ForEachDamagedDbf(int rounds, const std::function<void(int ro
   }
 }
 
+// A dBASE text field of no width is refused when the table opens, naming
+// the field; the script's call fails and the table stays closed.
+TEST_F(ScriptTables, ADbaseTextFieldOfNoWidthIsRefused) {
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"GOOD\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2])"}));
+  std::string bytes = unix_shell::ReadText(DbfFolder() + "GOOD.DBF");
+  ASSERT_GT(bytes.size(), 32u * 3);
+  bytes[32 + 16] = 0;  // the first field descriptor's width
+  ASSERT_TRUE(unix_shell::WriteText(DbfFolder() + "ZERO.DBF", bytes));
+  Boxes.clear();
+  ClearScriptMessages();
+  EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.ОТКРЫТЬ(\"ZERO.DBF\")", "x = t.ВСЕГО"}));
+  EXPECT_TRUE(BoxHas("NAME: invalid field")) << Said();
+  TScriptTable* table = CreateScriptTable("zero");
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(ScriptTableOpenByName(table, "ZERO.DBF"));
+  EXPECT_EQ(table->Cursor, hBdeCur(0));
+  DisposeObject(table);
+}
+
 // Opened as a script table: the engine's error or reads as far as it can,
 // never a crash or a hang.
 TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {

@@ -296,11 +296,47 @@ TEST_F(ElementDialogs, RenameDialogGreysWhatItsBoxesSwitchOffAndKeepsTheValues)
 namespace {
 
 std::string ChosenByUser;
-bool AnswerFileChoice(HWND, const std::string&, std::string& chosen)
+TPictureFileRequest AskedFor;
+bool AnswerFileChoice(HWND, const TPictureFileRequest& request, const std::string&, std::string& chosen)
 {
+    AskedFor = request;
     chosen = ChosenByUser;
     return true;
 }
+
+// Chosen pictures are named relative to the images folder by the plug-in's
+// envGetRelPath, as the program binds it.
+class PluginRelativePaths {
+public:
+    PluginRelativePaths() : module_(LoadLibraryA("lvplug8.dll")), saved_(PictureRelativePath)
+    {
+        entry_ = reinterpret_cast<decltype(entry_)>(reinterpret_cast<void*>(GetProcAddress(module_, "envGetRelPath")));
+        PictureRelativePath = [](const std::string& folder, const std::string& path, std::string& relative) {
+            wchar_t base[256] = {}, full[256] = {}, answer[256] = {};
+            MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, base, 255);
+            MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, full, 255);
+            if (entry_ == nullptr || !entry_(base, full, answer))
+                return false;
+            char text[256] = {};
+            WideCharToMultiByte(CP_ACP, 0, answer, -1, text, 255, nullptr, nullptr);
+            relative = text;
+            return true;
+        };
+    }
+    ~PluginRelativePaths()
+    {
+        PictureRelativePath = saved_;
+        FreeLibrary(module_);
+    }
+    PluginRelativePaths(const PluginRelativePaths&) = delete;
+    PluginRelativePaths& operator=(const PluginRelativePaths&) = delete;
+    bool Ready() const { return entry_ != nullptr; }
+
+private:
+    HMODULE module_;
+    RelativePathLookup saved_;
+    static inline BOOL(WINAPI* entry_)(const wchar_t*, const wchar_t*, wchar_t*) = nullptr;
+};
 ShortStr ImagesFolderForTests() { return ShortStr("C:\\Forms\\Images"); }
 
 TEST_F(ElementDialogs, ImageDialogEditsFileOptionsAndTurn)
@@ -316,6 +352,8 @@ TEST_F(ElementDialogs, ImageDialogEditsFileOptionsAndTurn)
     ChooseImageFile = &AnswerFileChoice;
     BlankImagesFolderSource = &ImagesFolderForTests;
     ChosenByUser = "c:\\forms\\images\\stamps\\seal.bmp";
+    PluginRelativePaths relativePaths;
+    ASSERT_TRUE(relativePaths.Ready());
     std::string shownFile, browsed;
     std::uint16_t shownOptions = 0;
     LRESULT shownTurn = -1;
@@ -348,6 +386,10 @@ TEST_F(ElementDialogs, ImageDialogEditsFileOptionsAndTurn)
     EXPECT_EQ(shownTurn, 2);
     EXPECT_TRUE(centreBefore);
     EXPECT_FALSE(centreAfter);
+    // Bitmaps only, the read-only box hidden.
+    EXPECT_EQ(AskedFor.FilterName, Cp1251("Точечные рисунки"));
+    EXPECT_EQ(AskedFor.FilterMask, "*.bmp");
+    EXPECT_TRUE(AskedFor.HideReadOnly);
     EXPECT_EQ(browsed, "stamps\\seal.bmp");
     EXPECT_EQ(image.StoredFile, "stamps\\seal.bmp");
     EXPECT_EQ(image.ShownFile, "stamps\\seal.bmp");
@@ -383,8 +425,14 @@ TEST(ImageDialogPaths, ChosenFilesInsideTheImagesFolderBecomeRelative)
         {"C:\\F\\p.bmp", "", "C:\\F\\p.bmp"},
         {"C:\\F\\", "C:\\F", "C:\\F\\"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ImagePathInFolder(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+    {
+        PluginRelativePaths relativePaths;
+        ASSERT_TRUE(relativePaths.Ready());
+        for (const Case& c : cases)
+            EXPECT_EQ(ImagePathInFolder(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+    }
+    // Without the plug-in's entry every path stays as chosen.
+    EXPECT_EQ(ImagePathInFolder("C:\\F\\pic.bmp", "C:\\F"), "C:\\F\\pic.bmp");
 }
 
 }  // namespace
@@ -455,6 +503,8 @@ TEST_F(ControlDialogs, ButtonDialogEditsTextsPictureLayoutAndFont)
     button.Text.SetText("Go");
     button.EventName.SetText("Click1");
     ChosenByUser = "c:\\forms\\images\\go.bmp";
+    PluginRelativePaths relativePaths;
+    ASSERT_TRUE(relativePaths.Ready());
     ChosenFont = editorFont;
     lstrcpyA(ChosenFont.lfFaceName, "Arial");
     std::string handler, noHandler;
@@ -487,6 +537,9 @@ TEST_F(ControlDialogs, ButtonDialogEditsTextsPictureLayoutAndFont)
     EXPECT_EQ(button.Name.Text(), "B1");
     EXPECT_EQ(button.Text.Text(), Cp1251("Пуск"));
     EXPECT_EQ(button.EventName.Text(), "Other");
+    // Pictures of four kinds, in the filter's name too.
+    EXPECT_EQ(AskedFor.FilterName, Cp1251("Изображения (*.bmp;*.jpg;*.gif;*.ico)"));
+    EXPECT_EQ(AskedFor.FilterMask, "*.bmp;*.jpg;*.gif;*.ico");
     EXPECT_EQ(button.PictureFile.Text(), "go.bmp");
     EXPECT_EQ(button.Flags & (TButtonElement::kFlagPicture | TButtonElement::kFlagVertical),
               TButtonElement::kFlagPicture | TButtonElement::kFlagVertical);

@@ -498,7 +498,18 @@ TEST_F(FormLoaderTest, MutatedRecordListCodeFailsCleanly)
         Queue.Bytes.assign(bytes.begin(), bytes.end());
         for (int i = 0; i < 6; ++i)
             (random() % 2 != 0) ? PushText("a") : PushNumber(static_cast<long double>(random() % 300) - 20);
-        if (Load(round % 2 == 0 ? 28 : 29))
-            FreeRecordListArgs(block_.data());
+        const bool loaded = Load(round % 2 == 0 ? 28 : 29);
+        const TBlock b = Block();
+        // A failure keeps nothing in the block; a load holds its column list.
+        EXPECT_EQ(b.Pointer(RecordListColumnsAt) != nullptr, loaded) << round;
+        if (!loaded) {
+            EXPECT_EQ(b.Pointer(RecordListOptionsAt), nullptr) << round;
+            EXPECT_EQ(b.Pointer(RecordListHandlersAt), nullptr) << round;
+            continue;
+        }
+        FreeRecordListArgs(block_.data());
+        EXPECT_EQ(b.Pointer(RecordListColumnsAt), nullptr) << round;
+        EXPECT_EQ(b.Pointer(RecordListOptionsAt), nullptr) << round;
+        EXPECT_EQ(b.Pointer(RecordListHandlersAt), nullptr) << round;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "builtins_support.h"
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/run_control_builtins.h"
 #include "script/runtime/direct_execution.h"
@@ -138,6 +139,18 @@ TEST_F(RunControl, OutputGoesWhereItsFlagsSay)
     RunLines({"ВЫВОД(\"e\")"});
     EXPECT_EQ(PaneLines.back(), "e");
     EXPECT_EQ(ReadAll(FindLog.Str()), "b\r\nd\r\ne\r\n");
+}
+
+// An object prints as its type's name and then its description; "^" asks
+// for the detailed form, which for text lines is the lines joined.
+TEST_F(RunControl, AnObjectPrintsItsDescriptionInTheFormTheFlagAsks)
+{
+    const std::string count = LoadResString(17200).Str() + ": 2\r";
+    RunLines({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")", "ВЫВОД(> t)", "ВЫВОД(> ^ t)"});
+    ASSERT_EQ(PaneLines.size(), 4u);
+    EXPECT_EQ(PaneLines[0], PaneLines[2]);
+    EXPECT_EQ(PaneLines[1], count + "a\nb");
+    EXPECT_EQ(PaneLines[3], count + "ab");
 }
 
 TEST_F(RunControl, RedirectionSavesTheLogNamesOnceAndRestoresThem)

@@ -494,7 +494,7 @@ TEST_F(InterpreterTest, ObjectVariablesCompareCopyAndReset)
               ResultEnd);
     EXPECT_TRUE(Logical(2));
     EXPECT_FALSE(a->Equals(b));
-    EXPECT_EQ(b->ToText(), "SUM = 0\nTEXT = \n");
+    EXPECT_EQ(b->ToText(0), "SUM = 0\nTEXT = \n");
     ObjectTypeServices = TObjectTypeServices();
 }
 

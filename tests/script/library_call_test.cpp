@@ -138,7 +138,8 @@ TEST_F(LibraryCallTest, MutatedLibrariesNeverCrash)
         std::vector<std::string> program;
         for (const char* line : {"ИМПОРТ(\"FUZZ\")", "x = Сумма2(2, 3)", "n = 4", "Удвоить2(n, 1)", "y = Итого + Ставка"})
             program.push_back(Cp(line));
-        RunModuleDirect(Module(program));
+        const bool ran = RunModuleDirect(Module(program));
+        EXPECT_TRUE(ran || !MessageTexts().empty()) << round;
     }
     ScriptAbortFlag = false;
 }
