@@ -187,6 +187,8 @@ void BindEditorHooks() {
   // The print program stands for Word and Excel as the main menu's office
   // detection found them.
   PrintProgramHooks.Enabled = &PrintThroughOfficeAvailable;
+  ViewerHooks.WordAvailable = &IsWordAvailable;
+  ViewerHooks.ExcelAvailable = &IsExcelAvailable;
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -3,19 +3,14 @@
 # out "bench"). The run must end well, which each benchmark makes it only
 # when its own results check out, and print its ratio lines; no time is
 # looked at.
-# lv_bench_smoke(<bench> [DESKTOP] [arguments...]): DESKTOP for a benchmark
-# that shows windows, which may take the focus a desktop test waits for.
+# lv_bench_smoke(<bench> [arguments...])
 function(lv_bench_smoke name)
-  cmake_parse_arguments(S "DESKTOP" "" "" ${ARGN})
+  cmake_parse_arguments(S "" "" "" ${ARGN})
   # the arguments travel as one, comma-separated
   string(REPLACE ";" "," arguments "${S_UNPARSED_ARGUMENTS}")
   add_test(NAME ${name}_smoke
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DARGS=${arguments}
                    -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run -P ${CMAKE_SOURCE_DIR}/bench/run_smoke.cmake
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  # as for the test programs, the limit covers a whole run (see lv_add_test)
-  set_tests_properties(${name}_smoke PROPERTIES LABELS smoke TIMEOUT 1800)
-  if(S_DESKTOP)
-    set_tests_properties(${name}_smoke PROPERTIES RESOURCE_LOCK desktop)
-  endif()
+  set_tests_properties(${name}_smoke PROPERTIES LABELS smoke TIMEOUT 900)
 endfunction()

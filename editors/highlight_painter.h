@@ -11,18 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "blanks/editor/highlight_flags.h"
+
 class THighlightScheme;
 
-// Highlight flags of an editor window.
-enum : std::uint16_t {
-    hfWords = 0x0207,     // any of these: the word classes 1, 2, 3, 8, 9, 10
-    hfLatin = 0x0010,
-    hfSymbols = 0x0020,
-    hfDigits = 0x0040,
-    hfComments = 0x0100,
-    hfAll = 0x0377,       // formulae, library and typical-operation editors, the sample
-    hfCharacters = 0x0070,  // the blank editor: letters, symbols and digits only
-};
 
 // The class of one character outside a known word: 4 for "//", 7 a digit,
 // 5 a Latin letter, 6 a symbol, each as the flags allow; else 0.

@@ -1,6 +1,8 @@
 // The library editor and its frame.
 #include "editors/lib_editor.h"
 
+#include "editors/text_pane_shell.h"
+
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -113,7 +115,31 @@ void TLibEditor::WMKeyDown(TMessage& msg)
         HandleCommand(cmChooseRoutine);
         return;
     }
+    if (RunActionShortcut(static_cast<std::uint16_t>(msg.WParam))) {
+        KeyHandled = true;
+        return;
+    }
     TAntiWord::WMKeyDown(msg);
+}
+
+bool TLibEditor::FormulaeLines(std::vector<std::string>& lines)
+{
+    for (const TTextLine& line : Document.Lines)
+        lines.push_back(line.Text());
+    return true;
+}
+
+bool TLibEditor::RunActionShortcut(std::uint16_t key)
+{
+    // The source-text extension actions bound to a key.
+    return TextPaneShell.RunShortcut && TextPaneShell.RunShortcut(HWnd, kShortcutsSourceText, key);
+}
+
+bool TLibEditor::Dispatch(TMessage& msg)
+{
+    if (msg.Message == WM_SYSKEYDOWN && !ButtonDown && RunActionShortcut(static_cast<std::uint16_t>(msg.WParam)))
+        return true;
+    return TAntiWord::Dispatch(msg);
 }
 
 void TLibEditor::EditFileOptions()

@@ -51,6 +51,10 @@ public:
     bool HandleCommand(uint16_t command) override;
     bool CommandEnabled(uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // Alt with a key runs a source-text action bound to it first.
+    bool Dispatch(TMessage& msg) override;
+    // The source of the window's program: the editor's own lines.
+    bool FormulaeLines(std::vector<std::string>& lines) override;
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
@@ -62,6 +66,10 @@ public:
     // Command 1025: the file's options; a changed code page is saved (when
     // the user agrees) and the file read again in it.
     void EditFileOptions();
+
+protected:
+    // True when a source-text extension action took the key.
+    bool RunActionShortcut(std::uint16_t key);
 
 private:
     // The file name without its folder.

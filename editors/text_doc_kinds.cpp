@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "editors/editor_commands.h"
+#include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
 #include "editors/program_set_export.h"
 #include "editors/routine_choice.h"
@@ -17,7 +18,6 @@
 #include "script/runtime/script_host.h"
 #include "ui/window_base.h"
 
-TTextFileOptions TextFileOptions;
 
 namespace {
 
@@ -267,21 +267,21 @@ int32_t TTextFileKind::DefaultEncoding() {
     case 1: return kEncodingWindows;
     case 2: return kEncodingDos;
     case 3: return kEncodingUnicode;
-    default: return TextFileOptions.TextFilesInDos && TextFileOptions.TextFilesInDos() ? kEncodingDos : kEncodingWindows;
+    default:
+      return TextFileServices.TextFilesInDos && TextFileServices.TextFilesInDos() ? kEncodingDos : kEncodingWindows;
   }
 }
 
 bool TTextFileKind::CanClose() {
   if (Editor != nullptr) {
-    if (remember_ && TextFileOptions.SetLastTextFile) {
-      char folder[MAX_PATH] = {};
-      GetCurrentDirectoryA(MAX_PATH, folder);
+    // The same choices as the find tools' own text editor keeps.
+    if (remember_ && !Editor->FileName().empty()) {
       ShortStr relative;
-      RelativePath(ShortStr(Editor->FileName()), ShortStr(folder), relative);
-      TextFileOptions.SetLastTextFile(std::string(relative.View()));
+      RelativeToCurrentDir(ShortStr(Editor->FileName()), relative);
+      RememberTextFile(relative.Str());
     }
-    if (mode_ == 0 && TextFileOptions.SetTextFilesInDos)
-      TextFileOptions.SetTextFilesInDos(Editor->Encoding() == kEncodingDos);
+    if (mode_ == 0 && TextFileServices.SetTextFilesInDos)
+      TextFileServices.SetTextFilesInDos(Editor->Encoding() == kEncodingDos);
   }
   return AskSaveChanges(Editor);
 }

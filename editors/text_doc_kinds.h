@@ -108,11 +108,3 @@ class TTextFileKind : public TTextDocKind {
   int mode_;
 };
 
-// The program's option "text files in DOS" and its last text file; the
-// shell points them at its options.
-struct TTextFileOptions {
-  bool (*TextFilesInDos)() = nullptr;
-  void (*SetTextFilesInDos)(bool dos) = nullptr;
-  void (*SetLastTextFile)(const std::string& relativePath) = nullptr;
-};
-extern TTextFileOptions TextFileOptions;

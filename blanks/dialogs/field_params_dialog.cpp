@@ -485,6 +485,8 @@ void ApplyRecord(TFieldElement& field, const TFieldParamsRecord& record)
     FieldSetNoValidation(field, record.Options & kFieldOptNoValidation);
     FieldSetCommentAsTitle(field, record.Options & kFieldOptCommentAsTitle);
     FieldSetButtonAlways(field, record.Options & kFieldOptButtonAlways);
+    // The decimals now come from the user: a later load keeps them.
+    FieldSetDecimalsExplicit(field, true);
     NormaliseField(field, true);
 }
 

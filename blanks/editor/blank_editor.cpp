@@ -11,6 +11,7 @@
 #include "blanks/editor/blank_events_command.h"
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/editor/formulae_window.h"
+#include "blanks/editor/highlight_flags.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/field_element.h"
@@ -20,6 +21,9 @@
 #include "core/res_text.h"
 #include "core/std_fonts.h"
 #include "reports/account_window_shell.h"
+#include "reports/page_setup.h"
+#include "reports/page_view.h"
+#include "reports/print_preview.h"
 #include "ui/dialog_utils.h"
 #include "ui/log_font.h"
 #include "ui/waiter.h"
@@ -76,6 +80,7 @@ TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, boo
     FileName = fileName;
     LineGap = 3;
     HelpContext = 13;
+    HighlightFlags = hfCharacters;
 }
 
 TBlankEditor::~TBlankEditor() noexcept(false)
@@ -244,6 +249,13 @@ bool TBlankEditor::CommitAndSave()
 {
     TakeBackFormulae();
     return Save(false);
+}
+
+void TBlankEditor::PrintPreview()
+{
+    const std::string title = BlankTitleText(Blank.Header);
+    const int firstPage = BlankOption(Blank.Header, kBlankOptNoPrintFirst) ? 2 : -1;
+    ShowPrintPreview(this, new TPageView(this, firstPage, PageSetupFromBytes(Blank.Header.PageSetup), title.c_str()));
 }
 
 bool TBlankEditor::BlankModified() { return Document.Modified || (FormulaeWindow && FormulaeWindow->IsModified()); }

@@ -32,7 +32,7 @@ enum : std::uint16_t {
     cmBlankEvents = 1018,
     cmExportLibrarySet = 1022,
     cmRenameFields = 1024,
-    cmBlankFileWritten = 6677,   // lParam: the blank file path
+    cmBlankFileWritten = kCommandBlankFileWritten,   // lParam: the blank file path
     cmBlankListsChanged = 6678,
     cmCloseBlankEditor = 6679,   // lParam: the path of the blank whose editor closes
     cmBlankViewerActivated = 6680,
@@ -137,6 +137,9 @@ public:
     // ---- the formulae window (formulae_window.h)
     std::unique_ptr<TFormulaeLink> FormulaeWindow;
     void ShowFormulae();
+    // The preview of the blank's pages with its own page setup and title,
+    // from the second page when the blank leaves its first one out.
+    void PrintPreview() override;
     // The window's text into the blank, its modified flag cleared.
     void TakeBackFormulae();
     // The window is going: a changed text comes back and marks the blank.

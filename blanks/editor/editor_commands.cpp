@@ -247,8 +247,11 @@ bool TUniversalEditor::HandleCommand(uint16_t command)
             ShowFindDialog(true);
         return true;
     case cmDefaultFont:
-        if (!ReadOnly && HWnd && GetFocus() == HWnd)
+        if (!ReadOnly && HWnd && GetFocus() == HWnd) {
             ResetEditorFont();
+            SetModified(true);
+            SetCaret(CaretColumn, CaretLine);
+        }
         return true;
     case cmRepaintAll:
         if (HWnd) {

@@ -73,9 +73,12 @@ void TUniversalEditor::WMKeyDown(TMessage& msg)
         return;
     }
     LastKey = static_cast<uint16_t>(key);
+    // The status line shows both lock states.
+    if (key == VK_CAPITAL || key == VK_NUMLOCK)
+        StatusChanged();
     switch (Mode) {
     case emText:
-        if (Held(VK_SHIFT) && IsMoveKey(key) && !CurrentElement) {
+        if (Held(VK_SHIFT) && ClipboardEnabled && IsMoveKey(key) && !CurrentElement) {
             BeginSelection();
             SelectModeKeys(key);
         } else {
@@ -249,6 +252,15 @@ bool TUniversalEditor::EditKeys(unsigned key)
             SetCaretAtIndex(edge, CaretLine);
         return true;
     }
+    case VK_INSERT:
+        // Ctrl+Insert copies, Shift+Insert pastes.
+        if (ReadOnly || ctrl == Held(VK_SHIFT))
+            return false;
+        if (ctrl)
+            CopySelection(nullptr);
+        else
+            PasteClipboard();
+        return true;
     case VK_OEM_COMMA:
         // Block or stream selections; with Shift, whether elements the
         // selection only touches belong to it.

@@ -154,10 +154,18 @@ void TUniversalEditor::MouseButton(bool press, int x, int y)
             if (CurrentElement)
                 LeaveElement(CaretColumn, CaretLine);
             SetCaret(at.x, at.y, false, csSelect);
-            // A click in the text starts an empty selection at the caret.
+            // A click in the text starts an empty selection at the caret; the
+            // pointer then drags it (an editor without clipboard moves only
+            // the caret) and the mouse stays captured until the release.
             if (Mode != emElement) {
                 SetMode(emSelection);
+                Selection.MouseSelecting = true;
+                Selection.Selecting = ClipboardEnabled;
+                Selection.Block = ColumnBlock;
                 Selection.SetPoint(CaretColumn, CaretLine);
+                Selection.Rect = RECT{CaretColumn, CaretLine, CaretColumn, CaretLine};
+                if (HWnd)
+                    SetCapture(HWnd);
             }
             if (HWnd && !CurrentElement)
                 ShowCaret(HWnd);
@@ -300,14 +308,23 @@ void TUniversalEditor::SelectMouseButton(bool press, int x, int y)
 
 void TUniversalEditor::SelectMouseMove(int x, int y)
 {
-    if (!ButtonDown) {
+    if (!Selection.MouseSelecting || !ButtonDown) {
         MouseMove(x, y);
         return;
     }
     const POINT at = PixelsToTextPos(x, y);
-    Selection.Selecting = true;
-    Selection.MouseSelecting = true;
-    SetCaret(std::max<int>(at.x, 1), std::max<int>(at.y, 1), false, csStepPast);
+    const int column = std::clamp<int>(at.x, 1, kLastColumn), line = std::clamp<int>(at.y, 1, LineCount());
+    if (ElementAt(column, line)) {
+        // Over an element the selection follows the pointer; the caret stays.
+        const RECT old = Selection.Rect;
+        Selection.MoveCurrent(column, line, Scroller ? Scroller->XRange + Scroller->XPage : kLastColumn, LineCount());
+        SelectionMoved(old, Selection.Selecting);
+    } else {
+        const bool beep = BeepEnabled;
+        BeepEnabled = false;
+        SetCaret(column, line, false, csStepPast);
+        BeepEnabled = beep;
+    }
     Mode = emSelection;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "blanks/editor/blank_editor.h"
+#include "blanks/editor/highlight_flags.h"
 #include "blanks/model/blank_header.h"
 #include "core/res_text.h"
 
@@ -24,10 +25,13 @@ TBlankFormulae::TBlankFormulae(TWindowBase* parent, TBlankEditor* blankEditor)
 {
     Style = WS_CHILD | WS_VSCROLL | WS_HSCROLL;
     HelpContext = 1231;
+    HighlightFlags = hfAll;
     TextOnly = true;
     if (blankEditor != nullptr) {
         ReadOnly = blankEditor->ReadOnly;
         FileName = blankEditor->FileName;
+        // The formulae are shown in the blank's own font.
+        UseLogFont(blankEditor->Font);
     }
 }
 
@@ -122,16 +126,26 @@ void TBlankFormulae::WMKeyDown(TMessage& msg)
         BlankEditor->RunInViewer(false);
         return;
     }
-    // The blank editor's actions, then the source-text ones.
-    const auto key = static_cast<std::uint16_t>(msg.WParam);
-    if (BlankEditorHooks.RunShortcut &&
-        (BlankEditorHooks.RunShortcut(HWnd, kBlankEditorActionKind, key) ||
-         BlankEditorHooks.RunShortcut(HWnd, kSourceTextActionKind, key))) {
+    if (RunActionShortcut(static_cast<std::uint16_t>(msg.WParam))) {
         KeyHandled = true;
         return;
     }
     TUniversalEditor::WMKeyDown(msg);
     SyncBlankModified();
+}
+
+bool TBlankFormulae::RunActionShortcut(std::uint16_t key)
+{
+    // The blank editor's actions, then the source-text ones.
+    return BlankEditorHooks.RunShortcut && (BlankEditorHooks.RunShortcut(HWnd, kBlankEditorActionKind, key) ||
+                                            BlankEditorHooks.RunShortcut(HWnd, kSourceTextActionKind, key));
+}
+
+bool TBlankFormulae::Dispatch(TMessage& msg)
+{
+    if (msg.Message == WM_SYSKEYDOWN && !ButtonDown && RunActionShortcut(static_cast<std::uint16_t>(msg.WParam)))
+        return true;
+    return TUniversalEditor::Dispatch(msg);
 }
 
 void TBlankFormulae::WMChar(TMessage& msg)

@@ -22,6 +22,8 @@ public:
     bool HandleCommand(uint16_t command) override;
     bool CommandEnabled(uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // Alt with a key runs a blank or source-text action bound to it first.
+    bool Dispatch(TMessage& msg) override;
     // The formulae window's menu command set: formulae, blank and source actions.
     int ActionMenuSet() const override { return 9; }
     void WMChar(TMessage& msg) override;
@@ -32,6 +34,10 @@ public:
     void StoreToBlank();
     // The blank is modified whenever it or this copy is.
     void SyncBlankModified();
+
+private:
+    // True when a blank or source-text action took the key.
+    bool RunActionShortcut(std::uint16_t key);
 };
 
 class TBlankFormulaeFrame : public TUniEditorFrame {

@@ -132,6 +132,13 @@ void TUniversalEditor::ResetEditorFont()
         ReleaseDC(HWnd, dc);
         UpdateScroller();
         InvalidateRect(HWnd, nullptr, TRUE);
+        // The caret takes the new line height.
+        if (GetFocus() == HWnd) {
+            DestroyCaret();
+            CreateCaret(HWnd, nullptr, 2, std::max(LineSpacing - TextLineGap, 1));
+            if (!CurrentElement)
+                ShowCaret(HWnd);
+        }
     }
 }
 
@@ -394,6 +401,10 @@ void TUniversalEditor::OnKillFocus()
         if (Tracker->State == dtsShown)
             Tracker->Show(nullptr, dtHide, nullptr);
     }
+    // A selection does not outlive the focus: its inversion goes and it
+    // collapses to the caret.
+    if (Selection.Selecting)
+        RemoveSelection();
 }
 
 // ---------------------------------------------------------------- geometry --

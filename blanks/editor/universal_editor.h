@@ -116,7 +116,7 @@ public:
     bool ColumnBlock = false;       // selections are blocks, not streams
     bool ClipboardEnabled = true;
     // Elements under a paste in overwrite mode: 0 stay, 1 go when touched, 2 go when inside.
-    uint8_t ElementOverwrite = 1;
+    uint8_t ElementOverwrite = 2;
     std::unique_ptr<TDragTracker> Tracker;
     HFONT EditorFont = nullptr;
     HCURSOR CrossCursor = nullptr;
@@ -235,7 +235,7 @@ public:
     void SelectionMoved(const RECT& old, bool wasSelecting);
 
     // ---- commands, find, links, actions, help (editor_commands.cpp, editor_find.cpp)
-    int HelpContext = 0;
+    int HelpContext = 1008;
     uint16_t HighlightFlags = 0;  // 0 draws lines plainly
     // The colours of this window alone (the settings' sample); nullptr for the program's.
     const THighlightScheme* OwnHighlightScheme = nullptr;
@@ -246,7 +246,7 @@ public:
     // The number of the window kind's menu command set; 0 for none.
     virtual int ActionMenuSet() const { return 0; }
     HWND FindDialog = nullptr;
-    DWORD FindFlags = FR_DOWN;
+    DWORD FindFlags = FR_DOWN | FR_MATCHCASE;
     char FindBuffer[256] = {};
     char ReplaceBuffer[256] = {};
     FINDREPLACEA FindRequest{};

@@ -199,8 +199,8 @@ bool TBlankElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
     SetEditingOptionWord(record.Options);
     X = record.X;
     Y = record.Y;
-    Width = record.Width;
-    Height = record.Height;
+    Width = std::max<std::int32_t>(record.Width, MinWidth());
+    Height = std::max<std::int32_t>(record.Height, MinHeight());
     if (Owner != nullptr)
         Owner->SetModified(true);
     repaint = Bounds();

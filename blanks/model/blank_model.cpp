@@ -8,6 +8,7 @@
 #include "core/buf_file_stream.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
+#include "ui/dialog_utils.h"
 
 namespace {
 
@@ -180,5 +181,8 @@ bool CreateBlankFile(TBlankHeader& header, const std::string& fileName, const st
     }
     const bool ok = stream->Status == StreamOk;
     CloseStream(stream);
+    // The lists of blank files pick up the new file.
+    if (ok)
+        BroadcastCommand(kCommandBlankFileWritten, reinterpret_cast<LPARAM>(fileName.c_str()));
     return ok;
 }

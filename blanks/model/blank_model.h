@@ -71,9 +71,13 @@ private:
 // supported", or "needs a later version" above index 127.
 std::string BlankLoadFailureText(const TBlankHeader* header);
 
+// The program-wide command that a blank file was written (lParam: its path).
+constexpr std::uint16_t kCommandBlankFileWritten = 6677;
+
 // Writes a new empty blank file: the header (rebuilt with the defaults when
 // the file does not exist yet), the empty data block and one formulae line
 // " ". refuseOverwrite is asked when the file exists; without it an existing
-// file is never replaced. Answers true when the file was written.
+// file is never replaced. Answers true when the file was written, and then
+// tells every window with kCommandBlankFileWritten.
 bool CreateBlankFile(TBlankHeader& header, const std::string& fileName,
                      const std::function<bool()>& refuseOverwrite = nullptr);

@@ -142,7 +142,9 @@ bool TFieldElement::LoadOwnData(TBaseStream& stream)
     if (!stream.ReadShort(text))
         return false;
     Source = std::string(text.View());
-    FieldKind = stream.ReadByte();
+    // Any kind byte but 0 reads as an output field, so that the colours,
+    // the handler texts and is_input all follow one reading of the record.
+    FieldKind = stream.ReadByte() != 0 ? kFieldOutput : kFieldInput;
     InputType = stream.ReadByte();
     const std::uint8_t colours = DataVersion >= 4 ? stream.ReadByte() : 0;
     DecPlaces = stream.ReadInt16();

@@ -43,6 +43,10 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool WordAvailable() { return ViewerHooks.WordAvailable && ViewerHooks.WordAvailable(); }
+bool ExcelAvailable() { return ViewerHooks.ExcelAvailable && ViewerHooks.ExcelAvailable(); }
+bool PrintProgramEnabled() { return PrintProgramHooks.Enabled && PrintProgramHooks.Enabled(); }
+
 // Input fields that are stops, charts, check boxes and the blank file's
 // buttons survive a recalculation; everything else is read again.
 bool KeptOnRecalculation(const TBlankElement& element)
@@ -542,11 +546,11 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;
     // The blank's own export event goes first; else the print program.
     case kCmWordExport:
-        if (!ExportEvent(0, "WORD "))
+        if (!ExportEvent(0, "WORD ") && WordAvailable() && PrintProgramEnabled())
             WritePrintScript(*this, 0);
         return true;
     case kCmExcelExport:
-        if (!ExportEvent(1, "EXCEL "))
+        if (!ExportEvent(1, "EXCEL ") && ExcelAvailable())
             WritePrintScript(*this, 1);
         return true;
     case cmBalanceText:
@@ -575,9 +579,9 @@ bool TViewingMachine::CommandEnabled(std::uint16_t command)
     case kCmOpenAnotherViewer: return true;
     case kCmReopen: return CurrentElement != nullptr;
     case cmPageSettingsMenu: return true;
-    case kCmWordExport:
-        return Calculated && ((PrintProgramHooks.Enabled && PrintProgramHooks.Enabled()) || HasExportEvent(0));
-    case kCmExcelExport: return Calculated && PrintProgramHooks.Enabled && PrintProgramHooks.Enabled();
+    case kCmWordExport: return WordAvailable() && Calculated && (PrintProgramEnabled() || HasExportEvent(0));
+    // Without the print program the office export takes the blank.
+    case kCmExcelExport: return ExcelAvailable() && Calculated;
     case cmBalanceText: return Calculated && BalanceTextEnabled();
     case cmSaveAs: return true;
     default: return TBlankEditor::CommandEnabled(command);

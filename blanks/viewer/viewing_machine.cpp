@@ -337,6 +337,23 @@ void TViewingMachine::UpdateHover(TBlankElement* element)
         SetTimer(HWnd, kHintTimer, 1000, nullptr);
 }
 
+bool TViewingMachine::HoverStillOnTarget()
+{
+    // Only in the active viewer of the active main window.
+    const HWND main = MainWindowHandle();
+    if (main && GetActiveWindow() != main)
+        return false;
+    if (Parent && Parent->HWnd && Parent->Parent && Parent->Parent->HWnd && Parent->Parent->IsMdiClient() &&
+        reinterpret_cast<HWND>(SendMessageA(Parent->Parent->HWnd, WM_MDIGETACTIVE, 0, 0)) != Parent->HWnd)
+        return false;
+    // The mouse is still over the element.
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    ScreenToClient(HWnd, &pointer);
+    const POINT cell = PixelsToTextPos(pointer.x, pointer.y);
+    return hoverTarget_->ContainsCell(cell.x, cell.y);
+}
+
 bool TViewingMachine::Dispatch(TMessage& msg)
 {
     if (DispatchEvents(msg))
@@ -353,10 +370,20 @@ bool TViewingMachine::Dispatch(TMessage& msg)
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
     case kMsgAskReloadChanged: msg.Result = AskReloadChanged() ? 1 : 0; return true;
     case kMsgViewerReopen: Reopen(false); return true;
+    case WM_MOUSEMOVE:
+        // Over the viewer's own text no element is under the mouse (the
+        // elements' windows tell theirs); nothing is selected or dragged.
+        UpdateHover(nullptr);
+        DefaultProc(msg);
+        return true;
     case WM_TIMER:
         if (msg.WParam != kHintTimer)
             return TBlankEditor::Dispatch(msg);
         KillTimer(HWnd, kHintTimer);
+        if (hoverTarget_ && !HoverStillOnTarget()) {
+            hoverTarget_ = nullptr;
+            return true;
+        }
         if (hoverTarget_ && !hint_) {
             std::string comment;
             if (auto* field = AsFieldView(hoverTarget_); field && field->CellEditor)

@@ -57,6 +57,9 @@ struct TViewerHooks {
     bool (*RunSetupProgram)(HWND owner, const std::string& program, const std::string& title) = nullptr;
     // The office suite (Calc and Writer) can be driven.
     bool (*OfficeSuiteAvailable)() = nullptr;
+    // Word and Excel were found at start-up.
+    bool (*WordAvailable)() = nullptr;
+    bool (*ExcelAvailable)() = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
@@ -156,6 +159,9 @@ public:
     // The blank's title on the viewer and its frame.
     bool UpdateCaption() override;
     void UpdateHover(TBlankElement* element);
+    // Whether the hint may show: this viewer is active and the mouse is
+    // still over the hovered element.
+    bool HoverStillOnTarget();
 
     // ---- events, recalculation, keys, commands and timers (blank_events.cpp)
     // Without a program no event runs.

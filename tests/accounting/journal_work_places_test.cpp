@@ -14,6 +14,7 @@
 #include "accounting/journal_numbering_lock.h"
 #include "db/engine/bde_result.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/soak_length.h"
 
 namespace {
 
@@ -114,8 +115,9 @@ void JournalWorkPlacesTest::OneWorkPlaceNumbersADateAtATime()
 
 namespace {
 
-// The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, 12 by
-// default; about 200 make a minute under Wine and qemu), and whether the two
+// The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, else 12,
+// and 200 at full length under LV_SOAK: about a minute under Wine and
+// qemu), and whether the two
 // go through the stand-in server (LV_JOURNAL_SOAK_SERVER=1; the server
 // variants always do).
 struct TSoakOptions {
@@ -126,6 +128,7 @@ struct TSoakOptions {
 TSoakOptions SoakOptionsFromEnvironment()
 {
     TSoakOptions options;
+    options.Rounds = lvtest::SoakRounds(options.Rounds, 200);
     if (const char* rounds = std::getenv("LV_JOURNAL_SOAK_ROUNDS"); rounds && std::atoi(rounds) > 0)
         options.Rounds = std::atoi(rounds);
     if (const char* server = std::getenv("LV_JOURNAL_SOAK_SERVER"))

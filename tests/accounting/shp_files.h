@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accounting/shp_format.h"
+#include "tests/soak_length.h"
 
 namespace shp_test {
 
@@ -160,10 +161,11 @@ inline std::string Mutate(const std::string& original, std::mt19937& random) {
   return bytes;
 }
 
-// The mutations of each version: LV_SHP_FUZZ when set, else the full run.
+// The mutations of each version: LV_SHP_FUZZ when set, else as long as the
+// run is (LV_SOAK).
 inline int ShpFuzzMutations() {
   const char* given = std::getenv("LV_SHP_FUZZ");
-  return given ? std::atoi(given) : 100000;
+  return given ? std::atoi(given) : lvtest::SoakRounds(20000, 100000);
 }
 
 }  // namespace shp_test

@@ -85,6 +85,12 @@ BOOL CALLBACK AppendChildText(HWND child, LPARAM data) {
   return TRUE;
 }
 
+std::string TempPath() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
 class LvmainProcess : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -94,9 +100,26 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
+  // The program writes its start-up trace (LV_STARTUP_TRACE) for the test
+  // to see where its start is.
   bool Start(const std::string& folder = ProgramFolderWithSeparator(), const std::string& arguments = "",
              const std::string& workFolder = "") {
-    return StartProcess(folder, arguments, process, workFolder);
+    DeleteFileA(trace_.c_str());
+    SetEnvironmentVariableA("LV_STARTUP_TRACE", trace_.c_str());
+    const bool started = StartProcess(folder, arguments, process, workFolder);
+    SetEnvironmentVariableA("LV_STARTUP_TRACE", nullptr);
+    return started;
+  }
+  // The start has ended at the main loop's first idle step. (The program
+  // also waits for input in the middle of its start, in its waiters'
+  // loops, and looks idle to WaitForInputIdle there: a command sent then
+  // would meet a program not yet open.)
+  bool StartEnded() const {
+    std::ifstream in(trace_);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("first idle") != std::string::npos) return true;
+    return false;
   }
   // The user the switches name is the default user (the one LastLoginName
   // keeps): the log-in confirms itself. The work folder is the program's
@@ -123,12 +146,13 @@ class LvmainProcess : public ::testing::Test {
   // main window shows: it is answered as the user would.
   void AnswerStartupNotice() {
     for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
-      bool idle = WaitForInputIdle(process.hProcess, kPollStepMs) == 0;
+      bool idle = WaitForInputIdle(process.hProcess, kPollStepMs) == 0 && StartEnded();
       if (HWND box = ProcessBox(process.dwProcessId)) {
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return;
       }
       if (idle) return;
+      if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) return;
     }
   }
   // Waits for the process to end, answering its boxes as they come: a close
@@ -166,6 +190,7 @@ class LvmainProcess : public ::testing::Test {
     return {};
   }
   PROCESS_INFORMATION process{};
+  std::string trace_ = TempPath() + "lv_start_trace_" + std::to_string(GetCurrentProcessId()) + ".txt";
 };
 
 TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
@@ -255,11 +280,6 @@ TEST_F(LvmainProcess, WithoutThePluginTheStartStopsWithAMessageAndANonZeroCode) 
   RemoveDirectoryA(folder.c_str());
 }
 
-std::string TempPath() {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  return temp;
-}
 
 bool IsFolder(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());

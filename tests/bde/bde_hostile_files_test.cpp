@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include "tests/soak_length.h"
 
 using namespace bde_test;
 
@@ -575,14 +576,16 @@ std::string MutateParadox(Mutator& m, const std::string& seed) {
 }
 
 // Mutations of one run; LV_FUZZ_MUTATIONS sets every run's count (a long
-// run on a developer's machine, a quick one while writing). The runs of
-// both kinds make 100,000 together: whole files opened anew cost some ten
+// run on a developer's machine, a quick one while writing). At full length
+// (LV_SOAK) the runs of both kinds make 100,000 together, a tenth of that
+// in an ordinary test run: whole files opened anew cost some ten
 // milliseconds each under Wine, so most mutations change the files under a
 // table that stays open, which the engine re-reads as it would after
 // another work place's writes.
 uint32_t MutationCount(uint32_t normal) {
   const char* v = getenv("LV_FUZZ_MUTATIONS");
-  return v && *v ? static_cast<uint32_t>(strtoul(v, nullptr, 10)) : normal;
+  return v && *v ? static_cast<uint32_t>(strtoul(v, nullptr, 10))
+                 : static_cast<uint32_t>(lvtest::SoakRounds(static_cast<int>(normal / 10), static_cast<int>(normal)));
 }
 
 // A file changed under a table that is open, as another work place's

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -351,6 +352,33 @@ TEST_F(BlankEditorTest, FormulaeWindowEditsACopyThatSavesWithTheBlank)
     GetWindowTextA(link->Frame->HWnd, caption, sizeof caption);
     EXPECT_EQ(std::string(caption), Cp1251("Формульный раздел - Счёт"));
 
+    // The formulae go through the painter with every class of a script
+    // text; the page text of the blank only with its characters' classes.
+    static std::vector<std::uint16_t> paintedFlags;
+    paintedFlags.clear();
+    const TEditorHooks savedHooks = EditorHooks;
+    EditorHooks.PaintHighlighted = [](TUniversalEditor& painted, HDC, int, int, const char*, int) {
+        paintedFlags.push_back(painted.HighlightFlags);
+        return false;
+    };
+    RedrawWindow(formulae->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EditorHooks = savedHooks;
+    EXPECT_NE(std::find(paintedFlags.begin(), paintedFlags.end(), 0x0377), paintedFlags.end());
+    EXPECT_NE(std::find(paintedFlags.begin(), paintedFlags.end(), 0x0070), paintedFlags.end());
+
+    // Alt with a key looks for a blank action, then a source-text action.
+    static std::vector<int> askedKinds;
+    askedKinds.clear();
+    const auto savedShortcut = BlankEditorHooks.RunShortcut;
+    BlankEditorHooks.RunShortcut = [](HWND, int kind, std::uint16_t key) {
+        askedKinds.push_back(kind);
+        return kind == 5 && key == 'Q';
+    };
+    SendMessageA(formulae->HWnd, WM_SYSKEYDOWN, 'Q', 1 << 29);
+    BlankEditorHooks.RunShortcut = savedShortcut;
+    EXPECT_EQ(askedKinds, (std::vector<int>{4, 5}));
+
     // Whole-blank commands are closed to the formulae.
     for (std::uint16_t command : {std::uint16_t(cmSaveAs), std::uint16_t(cmInsertElement), std::uint16_t(cmDeleteElement)})
         EXPECT_EQ(SendMessageA(formulae->HWnd, kCommandEnabledMessage, command, 0), 0) << command;
@@ -595,3 +623,4 @@ TEST(BlankFileStore, BackupNameReplacesTheExtension)
     EXPECT_EQ(BlankBackupName("C:\\A\\B.BLW"), "C:\\A\\B.bak");
     EXPECT_EQ(BlankBackupName("C:\\A.X\\B"), "C:\\A.X\\B.bak");
 }
+

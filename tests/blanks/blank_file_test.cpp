@@ -14,6 +14,10 @@
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "core/buf_file_stream.h"
+#include "core/message_box.h"
+#include "ui/application_base.h"
+#include "ui/doc_window.h"
+#include "ui/window_base.h"
 #include "sample_blanks.h"
 
 namespace {
@@ -32,6 +36,17 @@ std::string Store(TBlankModel& blank)
 }
 
 std::string BadFormatText() { return Cp1251("Неправильный формат файла бланка."); }
+
+// A main window that keeps the program-wide commands sent to it.
+std::vector<std::pair<WPARAM, std::string>> Broadcasts;
+LRESULT CALLBACK BroadcastSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kMsgAppCommand) {
+        Broadcasts.emplace_back(wParam, lParam ? reinterpret_cast<const char*>(lParam) : "");
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 
 }  // namespace
 
@@ -381,12 +396,31 @@ TEST(BlankFile, NewBlankFileReadsBackAsOneLineAndOneFormula)
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + "lv_blank_new.blw";
     DeleteFileA(path.c_str());
+    WNDCLASSA spyClass{};
+    spyClass.lpfnWndProc = BroadcastSpy;
+    spyClass.hInstance = GetModuleHandleA(nullptr);
+    spyClass.lpszClassName = "LvBlankFileSpy";
+    RegisterClassA(&spyClass);
+    const HWND spy = CreateWindowA("LvBlankFileSpy", "", 0, 0, 0, 0, 0, nullptr, nullptr, spyClass.hInstance, nullptr);
+    const auto savedWindows = BoxWindows;
+    auto* app = new TApplicationBase("blank file");
+    app->MainWindow = new TWindowBase(nullptr);
+    app->MainWindow->HWnd = spy;
+    Broadcasts.clear();
     TBlankModel owner;
     ASSERT_TRUE(CreateBlankFile(owner.Header, path));
     EXPECT_EQ(owner.Header.Title.Text(), Cp1251("Без названия"));
+    // The lists of blank files are told of the new file.
+    ASSERT_EQ(Broadcasts.size(), 1u);
+    EXPECT_EQ(Broadcasts[0], std::make_pair(WPARAM(kCommandBlankFileWritten), path));
     // An existing file is replaced only when the user agrees.
     EXPECT_FALSE(CreateBlankFile(owner.Header, path));
     EXPECT_FALSE(CreateBlankFile(owner.Header, path, [] { return true; }));
+    EXPECT_EQ(Broadcasts.size(), 1u);
+    app->MainWindow->HWnd = nullptr;
+    delete app;
+    BoxWindows = savedWindows;
+    DestroyWindow(spy);
 
     TBufFileStream* stream = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
     ASSERT_NE(stream, nullptr);

@@ -21,6 +21,7 @@
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
@@ -28,6 +29,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "reports/page_setup.h"
+#include "reports/print_preview.h"
 #include "tests/reports/test_printer.h"
 
 namespace {
@@ -361,6 +363,66 @@ TEST_F(BlankPrintingTest, PrintProgramOffMeansTheOfficeExport)
 }  // namespace
 
 namespace {
+
+// The blank's own preview (the editor's, which the viewer keeps): its
+// pages in its page setup, from the second page when the blank leaves its
+// first page out.
+TEST_F(BlankPrintingTest, PreviewStartsAtTheSecondPageWhenTheFirstIsNotPrinted)
+{
+    for (std::uint32_t options : {0u, std::uint32_t(kBlankOptNoPrintFirst)}) {
+        WriteBlank(options, Setup(10, 100, false));
+        TViewingMachine& viewer = Open();
+        SendMessageA(viewer.HWnd, WM_COMMAND, cmPrintPreview, 0);
+        const HWND preview = FindWindowA("LvPrintPrevFrame", nullptr);
+        ASSERT_NE(preview, nullptr);
+        const TPreviewState* state = PreviewStateOf(preview);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->PageCount, 2);
+        EXPECT_EQ(state->CurrentPage, options != 0 ? 2 : 1);
+        char title[256] = {};
+        GetWindowTextA(preview, title, sizeof title);
+        EXPECT_EQ(std::string(title), Cp("Счёт \"Б\""));
+        SendMessageA(preview, WM_COMMAND, cmPreviewClose, 0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_FALSE(IsWindow(preview));
+    }
+}
+
+// The Excel export asks for Excel alone: without the print program the
+// office export takes the blank. The Word export asks for Word and the
+// print program (or the blank's own export event).
+TEST_F(BlankPrintingTest, OfficeCommandsFollowTheApplicationsFound)
+{
+    WriteBlank(0, Setup(10, 100, false));
+    TViewingMachine& viewer = Open();
+    viewer.Calculated = true;
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetCurrentDirectoryA(folder.c_str());
+    DeleteFileA("LVPRINT.TXT");
+    static std::vector<int> exported;
+    exported.clear();
+    const TPrintProgramHooks saved = PrintProgramHooks;
+    PrintProgramHooks.OfficeExport = [](TViewingMachine&, int kind) { exported.push_back(kind); };
+    auto enabled = [&](std::uint16_t command) { return SendMessageA(viewer.HWnd, kCommandEnabledMessage, command, 0) != 0; };
+    struct Case {
+        bool found, printProgram, word, excel;
+    } cases[] = {{false, true, false, false}, {true, false, false, true}, {true, true, true, true}};
+    for (const Case& c : cases) {
+        ViewerHooks.WordAvailable = c.found ? +[] { return true; } : +[] { return false; };
+        ViewerHooks.ExcelAvailable = ViewerHooks.WordAvailable;
+        PrintProgramHooks.Enabled = c.printProgram ? +[] { return true; } : +[] { return false; };
+        EXPECT_EQ(enabled(kCmWordExport), c.word) << c.found << c.printProgram;
+        EXPECT_EQ(enabled(kCmExcelExport), c.excel) << c.found << c.printProgram;
+    }
+    PrintProgramHooks.Enabled = [] { return false; };
+    SendMessageA(viewer.HWnd, WM_COMMAND, kCmExcelExport, 0);
+    EXPECT_EQ(exported, (std::vector<int>{1}));
+    PrintProgramHooks = saved;
+    SetCurrentDirectoryA(current);
+}
 
 std::string ReadWhenWritten(const std::string& file)
 {

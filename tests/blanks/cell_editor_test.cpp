@@ -443,6 +443,45 @@ TEST_F(CellEditorTest, TheCellStaysOnItsFieldAndRightClicksDoNotFocus)
     EXPECT_FALSE(IsWindowVisible(cell->CellEditor->Button->HWnd));
 }
 
+// Shift with the arrows and a drag of the mouse select in a text cell; a
+// date cell has neither: the caret moves alone. A press holds the mouse
+// until the release, also in a cell that keeps its caret in the text.
+TEST_F(CellEditorTest, DateCellsHaveNoShiftOrMouseSelection)
+{
+    struct Case {
+        std::uint8_t type;
+        const char* text;
+        bool selects;
+    } cases[] = {{kInputString, "abcdefgh", true}, {kInputDate, "15.03.2024", false}};
+    int y = 2;
+    for (const Case& c : cases) {
+        TFieldElementView* cell = Field(c.type, 5, y, 10);
+        y += 2;
+        SetText(cell, c.text);
+        Focus(cell);
+        TFieldCellEditor& editor = *cell->CellEditor;
+        Key(VK_HOME);
+        Key(VK_RIGHT, 0, true);
+        Key(VK_RIGHT, 0, true);
+        EXPECT_EQ(!editor.Selection.Empty(), c.selects) << c.text;
+        EXPECT_GT(editor.CaretColumn, 1) << c.text;
+        Key(VK_HOME);
+        EXPECT_TRUE(editor.Selection.Empty()) << c.text;
+
+        auto at = [&](int column) {
+            const POINT p = editor.PixelsOfTextPos(column, 1);
+            return MAKELPARAM(p.x + editor.ColumnWidth / 2, p.y + editor.TextHeight / 2);
+        };
+        SendMessageA(editor.HWnd, WM_LBUTTONDOWN, MK_LBUTTON, at(2));
+        EXPECT_EQ(GetCapture(), editor.HWnd) << c.text;
+        SendMessageA(editor.HWnd, WM_MOUSEMOVE, MK_LBUTTON, at(8));
+        SendMessageA(editor.HWnd, WM_LBUTTONUP, 0, at(8));
+        EXPECT_NE(GetCapture(), editor.HWnd) << c.text;
+        EXPECT_EQ(!editor.Selection.Empty(), c.selects) << c.text;
+        EXPECT_GE(editor.CaretColumn, 8) << c.text;
+    }
+}
+
 TEST_F(CellEditorTest, CopyAndCutFollowTheCellKind)
 {
     TFieldElementView* date = Field(kInputDate, 5, 2, 10);

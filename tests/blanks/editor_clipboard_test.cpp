@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -145,6 +146,45 @@ TEST_F(UniversalEditorTest, DeletingAStreamKeepsTheRemaindersAndMovesElementsUp)
     ASSERT_TRUE(editor->DeleteSelection(false, nullptr));
     EXPECT_EQ(Text(1), "a  def");
     EXPECT_EQ(Text(2), "a  def");
+}
+
+// A block pasted in overwrite mode takes away the elements wholly under
+// it; an element it only touches stays.
+TEST_F(UniversalEditorTest, OverwritePasteRemovesOnlyTheElementsWhollyUnderIt)
+{
+    editor->ColumnBlock = true;
+    Lines({"abcdefgh", "abcdefgh", "", "abcdefgh", "abcdefgh", "abcdefgh"});
+    Add(2, 1, 2, 1);
+    editor->LeaveElement(1, 1);
+    ASSERT_EQ(editor->Selection.Buffer.CopyFrom(*editor, RECT{1, 1, 5, 2}, nullptr), 0);
+    ASSERT_EQ(editor->Selection.Buffer.Elements.size(), 1u);
+    Add(3, 4, 1, 1);   // wholly under the pasted block
+    Add(4, 5, 6, 1);   // reaching out of it
+    editor->LeaveElement(1, 1);
+    editor->InsertMode = false;
+    editor->Selection.Buffer.PasteAt(*editor, 1, 4);
+    // (The freed element's memory may hold the pasted copy: compared by place.)
+    std::vector<std::vector<int>> left;
+    for (const auto& e : editor->Document.Elements)
+        left.push_back({e->X, e->Y, e->Width});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::vector<int>>{{2, 1, 2}, {2, 4, 2}, {4, 5, 6}}));
+}
+
+// Ctrl+Insert copies the selection and Shift+Insert pastes it, as Ctrl+C
+// and Ctrl+V do.
+TEST_F(UniversalEditorTest, CtrlInsertCopiesAndShiftInsertPastes)
+{
+    Lines({"abcdef", ""});
+    editor->SetCaret(2, 1);
+    Key(VK_RIGHT, true);
+    Key(VK_RIGHT, true);
+    Key(VK_INSERT, false, true);
+    editor->RemoveSelection();
+    editor->SetCaret(1, 2);
+    Key(VK_INSERT, true);
+    EXPECT_EQ(Text(2), "bc");
+    EXPECT_TRUE(editor->InsertMode);   // neither key switches the typing mode
 }
 
 // Keys over a selection made with Shift and the arrows: a typed character
@@ -427,5 +467,14 @@ TEST_F(UniversalEditorTest, ExtendingInvertsOnlyTheChangeAtOnce)
     EXPECT_NE(pixel(5), plain);
     EXPECT_EQ(pixel(6), plain);
     Key(VK_LEFT);
+    EXPECT_EQ(pixel(5), plain);
+
+    // Losing the focus ends the selection: not inverted, collapsed to the caret.
+    Key(VK_RIGHT, true);
+    EXPECT_NE(pixel(5), plain);
+    SetFocus(host->HWnd);
+    EXPECT_FALSE(editor->Selection.Selecting);
+    EXPECT_EQ(editor->Selection.Rect.left, editor->CaretColumn);
+    EXPECT_EQ(editor->Selection.Rect.right, editor->CaretColumn);
     EXPECT_EQ(pixel(5), plain);
 }

@@ -51,6 +51,9 @@ TEST_F(UniversalEditorTest, FindDialogFindsForwardBackwardAndReportsTheEnd)
     editor->HandleCommand(cmFind);
     ASSERT_NE(editor->FindDialog, nullptr);
     HWND dialog = editor->FindDialog;
+    // The first search looks down and matches case.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, chx2), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, rad2), BST_CHECKED);
     AnswerFindDialog(dialog, "abc", true, false, true, IDOK);
     EXPECT_TRUE(editor->Selection.Selecting);
     EXPECT_EQ(editor->Selection.Rect.left, 2);

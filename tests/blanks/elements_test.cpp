@@ -347,6 +347,23 @@ TEST(FieldElement, OldRecordsAndPropertyBits)
     EXPECT_EQ(written->Position(), written->Size());
 }
 
+TEST(FieldElement, AnyKindByteButZeroReadsAsAnOutputFieldWithItsColours)
+{
+    const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
+    const std::string own = FieldData("EXPR", 2, 4, 3, 1, "", "", "", 0, "", 0, 0, "", 0x00112233, 0x00445566);
+    auto stream = StreamOf(BuildElement(plain, {2, 1, 1, 8, 1, 0x80, 0, 1, 4, 0, 0, 1, own}) + "Z");
+    TBlankEditorElementFactory factory;
+    auto e = factory.LoadElement(nullptr, *stream, 0);
+    ASSERT_NE(e, nullptr);
+    const auto& f = static_cast<TFieldElement&>(*e);
+    EXPECT_EQ(f.FieldKind, kFieldOutput);
+    EXPECT_EQ(f.IsInput, 0);
+    EXPECT_TRUE(f.Library.empty());
+    EXPECT_EQ(f.TextColor, std::optional<std::uint32_t>(0x00112233));
+    EXPECT_EQ(f.BackColor, std::optional<std::uint32_t>(0x00445566));
+    EXPECT_EQ(stream->ReadByte(), 'Z');   // the whole record was read
+}
+
 TEST(BlankElement, BoxesAndSelections)
 {
     TBlankElement dot(nullptr, 5, 5, 0, 0);

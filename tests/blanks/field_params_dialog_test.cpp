@@ -147,6 +147,8 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     LOGFONTA normal{}, bold{};
     bold.lfWeight = FW_BOLD;
     bool goToFunction = false;
+    // A field read from an old record: its decimals were not set by hand.
+    FieldSetDecimalsExplicit(*field, false);
     {
         DialogAnswer answer(IDOK, [](TDialog& d) {
             auto& dialog = static_cast<TFieldParamsDialog&>(d);
@@ -157,6 +159,7 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
     EXPECT_EQ(BoxAnswer::Texts()[0], "other" + LoadResString(10428).Str());
     EXPECT_EQ(field->Ident->Name, "Sum");
+    EXPECT_FALSE(FieldDecimalsExplicit(*field));
 
     // The own identifier in another case, an output field of 12 characters
     // with its own (bold) font chosen.
@@ -212,6 +215,7 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     EXPECT_EQ(field->Width, 12);
     EXPECT_TRUE(FieldIsBold(*field));
     EXPECT_FALSE(field->Font.has_value());  // the bold font is no font of its own
+    EXPECT_TRUE(FieldDecimalsExplicit(*field));   // kept as given from now on
 }
 
 namespace {

@@ -113,9 +113,9 @@ std::string FieldData(const std::string& source, int fieldKind, int inputType, i
         b.U8(orientation);
     if (flags & 8)
         b.Counted(ident);
-    if (fieldKind == 1 && (colours & 1))
+    if (fieldKind != 0 && (colours & 1))
         b.U32(textColor);
-    if (fieldKind == 1 && (colours & 2))
+    if (fieldKind != 0 && (colours & 2))
         b.U32(backColor);
     return b.Data;
 }

@@ -104,6 +104,8 @@ TEST_F(UniEditorFrameTest, KeepsItsMinimumSizeAndPassesCommandsAndGoToOn)
     SendMessageA(frame->HWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(info.ptMinTrackSize.x, 400);
     EXPECT_EQ(info.ptMinTrackSize.y, 200);
+    // The plain editor's help topic.
+    EXPECT_EQ(SendMessageA(frame->HWnd, kMsgHelpId, 0, 0), 1008);
 
     // The editor fills the frame above the status line.
     RECT client{}, editorRect{}, barRect{};

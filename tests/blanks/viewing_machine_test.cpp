@@ -42,6 +42,7 @@
 #include "reports/page_setup.h"
 #include "tests/ui/window_picture.h"
 #include "ui/application_base.h"
+#include "ui/hint_window.h"
 #include "ui/window.h"
 
 namespace {
@@ -679,3 +680,43 @@ TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
 }
 
 }  // namespace
+
+// The hover hint shows the comment of the element under the mouse when the
+// second is over; a move onto the viewer's own text drops it, and so does
+// a mouse that left the element before the second was over.
+TEST_F(ViewingMachineTest, HoverHintFollowsTheMouse)
+{
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine& viewer = *frame->Viewer();
+    TFieldElementView* note = FieldOf(viewer, "Note");
+    ASSERT_TRUE(note && note->CellEditor);
+    note->Comment.SetText("first|second");
+    const HWND cell = note->CellEditor->HWnd;
+    auto hintShown = [] {
+        const HWND hint = FindWindowA(kHintWindowClass, nullptr);
+        return hint != nullptr && IsWindowVisible(hint);
+    };
+    auto pointAt = [&](int column, int line) {
+        POINT at = viewer.PixelsOfTextPos(column, line);
+        at.x += viewer.ColumnWidth / 2;
+        at.y += viewer.TextHeight / 2;
+        ClientToScreen(viewer.HWnd, &at);
+        SetCursorPos(at.x, at.y);
+    };
+    struct Case {
+        bool leaveByMove, mouseStays, shown;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        pointAt(note->X + 1, note->Y);
+        SendMessageA(cell, WM_MOUSEMOVE, 0, 0);
+        if (c.leaveByMove)
+            SendMessageA(viewer.HWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        if (!c.mouseStays)
+            pointAt(1, 1);
+        SendMessageA(viewer.HWnd, WM_TIMER, 666, 0);
+        EXPECT_EQ(hintShown(), c.shown) << c.leaveByMove << c.mouseStays;
+        SendMessageA(viewer.HWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        EXPECT_FALSE(hintShown());
+    }
+}

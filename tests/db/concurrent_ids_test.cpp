@@ -15,6 +15,7 @@
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
 #include "tests/db/test_tables.h"
+#include "tests/soak_length.h"
 
 using namespace db_test;
 
@@ -23,8 +24,8 @@ namespace {
 // IDs per work place in a test run (the emulated 32-bit processes are
 // slow, four of them on one table lock slower still); bench/event_ids_bench
 // takes 10,000 each.
-constexpr int kIdsPerWorkPlace = 150;
-constexpr int kIdsPerWorkPlaceOfFour = 80;
+const int kIdsPerWorkPlace = lvtest::SoakRounds(40, 150);
+const int kIdsPerWorkPlaceOfFour = lvtest::SoakRounds(25, 80);
 
 class ConcurrentIds : public DbTest {
  protected:

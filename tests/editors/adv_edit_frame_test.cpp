@@ -23,6 +23,7 @@
 #include "editors/text_pane_printout.h"
 #include "editors/text_pane_shell.h"
 #include "editors/caret_links.h"
+#include "editors/find_tools_editor.h"
 #include "blanks/editor/editor_hooks.h"
 #include "editors/found_file_entries.h"
 #include "editors/typical_ops_kind.h"
@@ -175,6 +176,40 @@ TEST_F(AdvEditFrameTest, ReEncodingAnsweredNoReloadsWithoutWriting) {
   ReadFile(file, buffer, sizeof buffer, &got, nullptr);
   CloseHandle(file);
   EXPECT_EQ(std::string(buffer, got), bytes);
+}
+
+// A text file opened without a code page follows the program's option for
+// text files; on closing its code page becomes that option, and a file to
+// remember becomes the last text file.
+TEST_F(AdvEditFrameTest, TextFilesFollowAndKeepTheDosOptionAndTheLastFile) {
+  dir_.Write("NOTES.TXT", "text\r\n");
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(dir_.Path().c_str());
+  const TTextFileServices saved = TextFileServices;
+  static std::string iniName;
+  iniName = dir_.File("LVW.INI");
+  const IniNameQuery savedIni = AppIniNameQuery;
+  AppIniNameQuery = [](ShortStr& name) { name = ShortStr(iniName); };
+  static bool dos = false;
+  TextFileServices.TextFilesInDos = [] { return dos; };
+  TextFileServices.SetTextFilesInDos = [](bool value) { dos = value; };
+  for (bool inDos : {true, false}) {
+    dos = inDos;
+    RememberTextFile("");
+    ASSERT_TRUE(OpenFileInEditorFrame(std::make_unique<TTextFileKind>(true, 0), dir_.File("NOTES.TXT"), nullptr));
+    TAdvEditFrame* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->StatusPanes()[5].Text, inDos ? " DOS " : " WIN ");
+    dos = !inDos;
+    SendMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+    PumpPending();
+    EXPECT_EQ(dos, inDos);
+    EXPECT_EQ(LastTextFile(), "NOTES.TXT");
+  }
+  TextFileServices = saved;
+  AppIniNameQuery = savedIni;
+  SetCurrentDirectoryA(current);
 }
 
 TEST_F(AdvEditFrameTest, AFileChangedByAnotherProgramReloadsWithItsOldTextInTheBackup) {

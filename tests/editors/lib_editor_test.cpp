@@ -209,3 +209,24 @@ TEST_F(LibEditorTest, ItsMenuSetIsActiveWithTheFocusAndNamesTheLinkAtTheCaret)
 }
 
 }  // namespace
+
+// A key or an Alt+key bound to a source-text extension action runs that
+// action instead of reaching the text.
+TEST_F(LibEditorTest, SourceTextActionKeysComeBeforeTheText)
+{
+    Open("BANK.LVL", false, "PROC A\r\n");
+    static std::vector<std::pair<int, unsigned>> asked;
+    asked.clear();
+    const auto saved = TextPaneShell.RunShortcut;
+    TextPaneShell.RunShortcut = [](HWND, int kind, std::uint16_t key) {
+        asked.emplace_back(kind, key);
+        return key == 'Q';
+    };
+    editor->SetCaret(1, 1);
+    Key('Q', false);
+    SendMessageA(editor->HWnd, WM_CHAR, 'q', 1);
+    SendMessageA(editor->HWnd, WM_SYSKEYDOWN, 'Q', 1 << 29);
+    TextPaneShell.RunShortcut = saved;
+    EXPECT_EQ(asked, (std::vector<std::pair<int, unsigned>>{{5, 'Q'}, {5, 'Q'}}));
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), "PROC A");  // nothing typed
+}

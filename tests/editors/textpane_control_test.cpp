@@ -17,6 +17,7 @@
 #include "tests/editors/find_test_support.h"
 #include "tests/failing_writes.h"
 #include "tests/ui/window_picture.h"
+#include "tests/soak_length.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(TextPaneControlTest, MutatedFilesInEachEncodingLoadWithoutHarm) {
   std::mt19937 random(44);
   const std::string file = dir.File("FUZZ.TXT");
   const std::wstring wide(file.begin(), file.end());
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0, rounds = lvtest::SoakRounds(40, 200); round < rounds; ++round) {
     std::string bytes = seeds[size_t(round) % 5];
     for (int e = 0; e < 1 + round % 9; ++e) {
       const size_t at = random() % (bytes.size() + 1);

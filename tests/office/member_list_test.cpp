@@ -9,6 +9,7 @@
 #include <string>
 
 #include "outside/office/type_info.h"
+#include "tests/soak_length.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(MemberList, MutatedListsNeverFault) {
   CoInitialize(nullptr);
   std::mt19937 random(51);
   const wchar_t alphabet[] = L"0123456789\t\n,-x ";
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0, rounds = lvtest::SoakRounds(300, 1500); round < rounds; ++round) {
     std::wstring list = kList;
     for (int n = 1 + int(random() % 6); n > 0 && !list.empty(); --n) {
       const size_t at = random() % list.size();

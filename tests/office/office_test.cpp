@@ -392,7 +392,7 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   Call(manager, L"createInstance", {Var::Str(L"com.sun.star.frame.Desktop")});
 
   // Hung: the call ends at its time limit and the connection is given up.
-  _wputenv(L"LV_OFFICE_CALL_TIMEOUT=20");
+  _wputenv(L"LV_OFFICE_CALL_TIMEOUT=5");
   SignalOffice(L"STOP");
   CallFailure hung;
   auto start = Clock::now();
@@ -400,9 +400,9 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   auto waited = Clock::now() - start;
   _wputenv(L"LV_OFFICE_CALL_TIMEOUT=");
   EXPECT_EQ(hung.code, DISP_E_EXCEPTION);
-  EXPECT_NE(hung.description.find(L"did not answer within 20 s"), std::wstring::npos)
+  EXPECT_NE(hung.description.find(L"did not answer within 5 s"), std::wstring::npos)
       << Narrow(hung.description);
-  EXPECT_GE(waited, std::chrono::seconds(19));
+  EXPECT_GE(waited, std::chrono::seconds(4));
   EXPECT_LT(waited, std::chrono::seconds(60));
   // Later calls of that client fail at once: a name not seen before at the
   // lookup, a known one at the call, with the reason. (The sheet's names came

@@ -8,11 +8,13 @@
 
 #include "byte_code_assembler.h"
 #include "interpreter_fuzz.h"
+#include "tests/soak_length.h"
 
 TEST(InterpreterFuzz, MutatedProgramsEndCleanly)
 {
-    const FuzzReport report = FuzzInterpreter(100000, 1234);
-    EXPECT_EQ(report.Runs, 200000u);
+    const int programs = lvtest::SoakRounds(20000, 100000);
+    const FuzzReport report = FuzzInterpreter(programs, 1234);
+    EXPECT_EQ(report.Runs, 2u * unsigned(programs));
     EXPECT_GT(report.Failed, 0u);
     EXPECT_GT(report.Ended, 0u);
 }
