@@ -27,18 +27,19 @@ enum : unsigned {
 
 constexpr int32_t kMinimised = -4140, kMaximised = -4137;
 
-// The running Excel, or a new one (started reports which).
-DispatchRef AttachExcel(bool* started) {
+// The running Excel, or null.
+DispatchRef RunningExcel() {
   IUnknown* unknown = nullptr;
-  if (SUCCEEDED(GetActiveObject(kExcelClsid, nullptr, &unknown))) {
-    IDispatch* dispatch = nullptr;
-    HRESULT hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    unknown->Release();
-    if (SUCCEEDED(hr)) {
-      *started = false;
-      return DispatchRef::Adopt(dispatch);
-    }
-  }
+  if (FAILED(GetActiveObject(kExcelClsid, nullptr, &unknown)) || !unknown) return DispatchRef();
+  IDispatch* dispatch = nullptr;
+  HRESULT hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  unknown->Release();
+  return SUCCEEDED(hr) ? DispatchRef::Adopt(dispatch) : DispatchRef();
+}
+
+// A new Excel, running.
+DispatchRef StartExcel() {
+  IUnknown* unknown = nullptr;
   HRESULT hr = CoCreateInstance(kExcelClsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
   if (FAILED(hr)) throw _com_error(hr);
   hr = OleRun(unknown);
@@ -46,7 +47,6 @@ DispatchRef AttachExcel(bool* started) {
   if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
   unknown->Release();
   if (FAILED(hr)) throw _com_error(hr);
-  *started = true;
   return DispatchRef::Adopt(dispatch);
 }
 
@@ -86,8 +86,8 @@ std::wstring ExcelExporter::Title() const { return LoadResourceText(kTitleText);
 
 int ExcelExporter::ExcelVersion() {
   try {
-    bool started = false;
-    DispatchRef excel = AttachExcel(&started);
+    DispatchRef excel = RunningExcel();
+    if (!excel) excel = StartExcel();
     Variant version = ExcelCall(excel.get(), kVersion, kGet);
     if (version.vt != VT_BSTR || !version.bstrVal) return -1;
     return _wtoi(version.bstrVal);
@@ -117,17 +117,10 @@ void ExcelExporter::Start(IStatus* status) {
   ProgressText(kSearchingText);
   application_.Reset();
   startedByExporter_ = false;
-  IUnknown* unknown = nullptr;
-  if (SUCCEEDED(GetActiveObject(kExcelClsid, nullptr, &unknown))) {
-    IDispatch* dispatch = nullptr;
-    if (SUCCEEDED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))))
-      application_ = DispatchRef::Adopt(dispatch);
-    unknown->Release();
-  }
+  application_ = RunningExcel();
   if (!application_) {
     ProgressText(kStartingText);
-    bool started = false;
-    application_ = AttachExcel(&started);
+    application_ = StartExcel();
     startedByExporter_ = true;
   }
   ProgressText(kPreparingText);

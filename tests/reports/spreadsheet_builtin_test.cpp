@@ -27,6 +27,7 @@
 #include "script/runtime/statement_interpreter.h"
 #include "tests/reports/ansi_text.h"
 #include "tests/sheet/memory_sheet.h"
+#include "tests/sheet/office_servers.h"
 #include "tests/unix_shell.h"
 
 // Of script/runtime/direct_execution.h, whose keyword constants clash with
@@ -348,9 +349,7 @@ TEST_F(SpreadsheetProcedure, EveryFunctionCompiledAndRunDirectlyAlike)
 // Linux side with python3-odf (texts, numbers, dates, times and formats).
 TEST_F(SpreadsheetProcedure, ScriptStoresARealCalcFile)
 {
-    CLSID office;
-    if (FAILED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &office)))
-        GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     setFactory_(nullptr);
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);

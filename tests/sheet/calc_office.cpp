@@ -42,11 +42,6 @@ std::vector<otk::SpreadsheetDocument> DocumentsWithSheet(const std::wstring& she
 
 }  // namespace
 
-bool OfficeRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
-}
-
 otk::ServiceManager& Office() {
   static otk::ServiceManager* shared = [] {
     CoInitialize(nullptr);

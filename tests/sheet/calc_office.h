@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "sheet/otk/spreadsheet_document.h"
+#include "tests/sheet/office_servers.h"
 
 namespace calctest {
-
-bool OfficeRegistered();
 
 // The shared service manager; made on first use on the calling thread, and
 // again when the LibreOffice behind it has ended.
@@ -35,11 +34,11 @@ otk::SpreadsheetDocument OpenStored(const std::wstring& path);
 // A new hidden spreadsheet in the shared suite; the caller closes it.
 otk::SpreadsheetDocument NewDocument();
 
-// The tests that need the suite: skipped where the prefix has none.
+// The tests that need the suite (see LV_REQUIRE_SERVER).
 class OfficeTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     ASSERT_TRUE(Office().IsValid());
   }
 };

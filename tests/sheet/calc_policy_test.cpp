@@ -30,7 +30,7 @@ const wchar_t kCalc[] = L"OPENOFFICE CALC";
 class CalcPolicy : public testing::Test {
  protected:
   void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     SHEET_EXPORT(lvsheet_SetSpreadSheetPolicyFactory)(nullptr);
     a = SS(AllocA)();
     w = SS(AllocW)();

@@ -15,7 +15,7 @@ namespace {
 class CalcSessionTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     desktop_.Create(calctest::Office());
     session_ = tblx::NewCalcSession(calctest::Office());
     session_->CreateDocument(desktop_, tblx::OpenHidden);

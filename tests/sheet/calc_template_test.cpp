@@ -107,7 +107,7 @@ struct SeedSubst {
 class CalcTemplate : public testing::Test {
  protected:
   void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     ASSERT_TRUE(calctest::Office().IsValid());
     static const bool made = [] {
       // Ask the suite how many columns its sheets have, for the template

@@ -70,7 +70,7 @@ class ExcelPolicy : public testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    if (!ExcelRegistered()) GTEST_SKIP() << "no Excel stand-in in this prefix";
+    LV_REQUIRE_SERVER(ExcelRegistered(), "Excel stand-in");
     ASSERT_FALSE(RunningExcel()) << "an Excel left running";
     policy = std::make_unique<MsExcelSpreadSheetPolicy>();
     ASSERT_TRUE(policy->CreateDoc(L""));
@@ -397,7 +397,7 @@ TEST_F(ExcelPolicy, AreaAndPageCallsAsExcelGetsThem) {
 
 TEST(ExcelPolicyAlone, WithoutADocument) {
   CoInitialize(nullptr);
-  if (!ExcelRegistered()) GTEST_SKIP() << "no Excel stand-in in this prefix";
+  LV_REQUIRE_SERVER(ExcelRegistered(), "Excel stand-in");
   {
     MsExcelSpreadSheetPolicy policy;
     EXPECT_STREQ(policy.GetAppName(), L"EXCEL");
@@ -432,7 +432,8 @@ class ExcelExports : public testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    if (!ExcelRegistered() || !calctest::OfficeRegistered()) GTEST_SKIP() << "no Excel stand-in or office suite";
+    LV_REQUIRE_SERVER(ExcelRegistered(), "Excel stand-in");
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     SHEET_EXPORT(lvsheet_SetSpreadSheetPolicyFactory)(nullptr);
     w = SS(AllocW)();
     ASSERT_TRUE(w);
@@ -575,7 +576,7 @@ TEST_F(ExcelExports, DamagedWorkbooksAreRefusedUnchanged) {
 // is quit by the last.
 TEST(ExcelShared, TwoHandlesGiveBackOrQuitOnlyWhenTheLastGoes) {
   CoInitialize(nullptr);
-  if (!ExcelRegistered()) GTEST_SKIP() << "no Excel stand-in in this prefix";
+  LV_REQUIRE_SERVER(ExcelRegistered(), "Excel stand-in");
   SHEET_EXPORT(lvsheet_SetSpreadSheetPolicyFactory)(nullptr);
   ASSERT_FALSE(RunningExcel());
   auto flags = [](const tblx::DispatchRef& app) {

@@ -3,6 +3,9 @@
 // when the test set-up has registered their servers.
 #include <objbase.h>
 
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,12 +16,41 @@ namespace {
 
 const uint32_t kWordListLength = 35;  // ".doc|.dot|.docx|.docm|.dotx|.dotm|" and NUL
 
-bool WordRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"Word.Application", &classId));
-}
-
 }  // namespace
+
+// The office tests under ./lv test (which sets LV_TEST_HARNESS) fail when a
+// server is missing from the prefix; run by hand without it they skip.
+TEST(OfficeServers, AMissingServerFailsUnderTheHarnessAndSkipsByHand) {
+  const char* held = std::getenv("LV_TEST_HARNESS");
+  const std::string saved = held ? held : "";
+  struct Case {
+    const char* harness;  // "" unsets it
+    bool registered;
+    testing::TestPartResult::Type expected;
+  } cases[] = {
+      {"1", false, testing::TestPartResult::kFatalFailure},
+      {"", false, testing::TestPartResult::kSkip},
+      {"0", false, testing::TestPartResult::kSkip},
+      {"1", true, testing::TestPartResult::kSuccess},
+  };
+  for (const Case& c : cases) {
+    _putenv_s("LV_TEST_HARNESS", c.harness);
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      [&] { LV_REQUIRE_SERVER(c.registered, "office suite"); }();
+    }
+    if (c.expected == testing::TestPartResult::kSuccess) {
+      EXPECT_EQ(results.size(), 0) << c.harness;
+      continue;
+    }
+    ASSERT_EQ(results.size(), 1) << c.harness;
+    EXPECT_EQ(results.GetTestPartResult(0).type(), c.expected) << c.harness;
+    EXPECT_NE(std::string(results.GetTestPartResult(0).message()).find("office suite"), std::string::npos);
+  }
+  _putenv_s("LV_TEST_HARNESS", saved.c_str());
+}
 
 TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
   ASSERT_NE(SheetLibrary::Module(), nullptr);

@@ -185,8 +185,7 @@ struct WordSubst {
 class WordExport : public testing::Test {
  protected:
   void SetUp() override {
-    CLSID word;
-    if (FAILED(CLSIDFromProgID(L"Word.Application", &word))) GTEST_SKIP() << "no Word stand-in in this prefix";
+    LV_REQUIRE_SERVER(WordRegistered(), "Word stand-in");
     picture_ = calctest::TempPath(L"word_green.png");
     template_ = calctest::TempPath(L"word_template.odt");
     ASSERT_TRUE(calctest::RunScript(LV_WORD_TEMPLATE, {template_, picture_}));

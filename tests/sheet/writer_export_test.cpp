@@ -95,7 +95,7 @@ int OpenTextDocumentsWith(const std::wstring& marker, bool close) {
 class WriterExport : public testing::Test {
  protected:
   void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    LV_REQUIRE_SERVER(OfficeSuiteRegistered(), "office suite");
     ASSERT_TRUE(calctest::Office().IsValid());
     picture_ = calctest::TempPath(L"writer_green.png");
     template_ = MakeTemplate(L"writer_template.odt", picture_);
