@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint16_t kTextOpenSourceTitle = 22182, kTextAllFiles = 14757, kTextSourceFiles = 22183,
-                   kTextSourceEditorTitle = 22027;
+                   kTextSourceEditorTitle = 22027, kTextOpenFileTitle = 14754;
 
 }  // namespace
 
@@ -37,6 +37,13 @@ void OpenSourceFileCommand() {
   path = UpperShort(path);
   AddRecentSource(path.Str());
   OpenLibrarySource(path.Str(), LoadResString(kTextSourceEditorTitle).Str(), nullptr);
+}
+
+void OpenLibrarySourceCommand() {
+  std::string path;
+  if (!ChooseLibrarySource(nullptr, LoadResString(kTextOpenFileTitle).Str(), path)) return;
+  AddRecentSource(path);
+  OpenSourceFile(path, nullptr);
 }
 
 void ShowAboutBox(HWND mainWindow) {

@@ -25,6 +25,9 @@ void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
+// A library source chosen in the library folder, put first among the
+// recent sources and opened.
+void OpenLibrarySourceCommand();
 void ShowAboutBox(HWND mainWindow);
 
 // Favourites, menu-file entries and toolbar definitions; true when one of

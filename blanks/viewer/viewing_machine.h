@@ -159,8 +159,9 @@ public:
     void AfterCreate() override;
     bool ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent) override;
     bool Dispatch(TMessage& msg) override;
-    // A blank's text is never edited here: it stays on the window colour.
-    COLORREF TextBackground() override { return GetSysColor(COLOR_WINDOW); }
+    // A blank's text is never edited here: it lies on the button face, as
+    // the form's own cells do.
+    COLORREF TextBackground() override { return GetSysColor(COLOR_BTNFACE); }
     // The blank's title on the viewer and its frame.
     bool UpdateCaption() override;
     void UpdateHover(TBlankElement* element);

@@ -8,12 +8,14 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
+#include "app/shell_services.h"
 #include "core/path_names.h"
 #include "editors/source_opening.h"
 #include "menu_test_support.h"
 #include "running_program.h"
 #include "text_window_side.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/ui/file_dialog_step.h"
 
 using namespace menu_test;
 
@@ -64,6 +66,25 @@ TEST_F(RecentSourcesInProgram, OpenedSourcesAreKeptRelativeAndReopenedByTheirFul
   char text[128] = {};
   ASSERT_GT(GetMenuStringA(menu, UINT(21620 + items.size() - 1), text, sizeof text, MF_BYCOMMAND), 0);
   EXPECT_STREQ(text, "LVRECENTA.LVL");
+}
+
+// A library source chosen in the open-file dialog opens in a text window
+// and becomes the most recent source.
+TEST_F(RecentSourcesInProgram, ALibrarySourceChosenInTheDialogOpensAndComesFirst) {
+  ASSERT_TRUE(OpenSourceFile(files[1], nullptr));
+  PumpPending();
+  ASSERT_EQ(FindTextWindow(files[0]), nullptr);
+  {
+    using namespace file_dialog_step;
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, files[0]); });
+    OpenLibrarySourceCommand();
+    EXPECT_TRUE(DialogStep::Ran);
+  }
+  PumpPending();
+  ASSERT_FALSE(Items().empty());
+  EXPECT_EQ(Items().back(), "LVRECENTA.LVL");
+  EXPECT_NE(FindTextWindow(files[0]), nullptr);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 }  // namespace

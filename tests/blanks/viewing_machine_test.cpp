@@ -663,6 +663,23 @@ TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
 
 namespace {
 
+// The blank's own text is drawn on the button face, as a form on the
+// screen, not on the window colour of a text being edited.
+TEST_F(ViewingMachineTest, TheBlanksTextLiesOnTheButtonFace)
+{
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine& viewer = *frame->Viewer();
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    // The first line is empty; the second begins with its label.
+    const POINT empty = viewer.PixelsOfTextPos(3, 1);
+    HDC dc = GetDC(viewer.HWnd);
+    const COLORREF background = GetPixel(dc, empty.x + 1, empty.y + 1);
+    ReleaseDC(viewer.HWnd, dc);
+    EXPECT_EQ(background, GetSysColor(COLOR_BTNFACE));
+}
+
 }  // namespace
 
 // The hover hint shows the comment of the element under the mouse when the
