@@ -259,7 +259,7 @@ TEST_F(JournalCommands, ThePanesColumnsFollowTheModeTheEditingAndTheirTexts) {
   TJournalView* view = Open(3);
   auto* pane = static_cast<TPostingsView*>(window->LowerView);
   ASSERT_NE(pane, nullptr);
-  const std::uint16_t savedEditing = TableEditingOptions;
+  const std::uint16_t savedEditing = TableEditingOptions();
   auto columnsAt = [&](int row) {
     TableViewGoTo(view, 0, row);
     TableViewReload(pane);
@@ -274,13 +274,13 @@ TEST_F(JournalCommands, ThePanesColumnsFollowTheModeTheEditingAndTheirTexts) {
                {kFrozenColumnAuto, false, false, 1, true},  {kFrozenColumnAuto, false, true, 0, true},
                {kFrozenColumnAlways, false, false, 0, true}, {kFrozenColumnNever, true, false, 1, false}};
   for (const auto& c : cases) {
-    JournalFrozenColumnMode = c.Mode;
+    JournalFrozenColumnMode() = c.Mode;
     journal->SetHasFrozen(c.HasFrozen);
-    TableEditingOptions = std::uint16_t(c.InPlace ? 0 : kNoInPlacePostings);
+    TableEditingOptions() = std::uint16_t(c.InPlace ? 0 : kNoInPlacePostings);
     EXPECT_EQ(columnsAt(c.Row), c.Shown ? 5 : 4) << int(c.Mode) << c.InPlace << c.HasFrozen << c.Row;
   }
-  TableEditingOptions = savedEditing;
-  JournalFrozenColumnMode = kFrozenColumnAlways;
+  TableEditingOptions() = savedEditing;
+  JournalFrozenColumnMode() = kFrozenColumnAlways;
   columnsAt(0);
   TStringValueNode* header = pane->RowItems(kHeaderRow);
   ASSERT_NE(header, nullptr);
