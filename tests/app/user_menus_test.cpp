@@ -229,6 +229,14 @@ int FindCommand(HMENU menu, UINT command) {
   return -1;
 }
 
+// The menu bar's popup that holds the command (a maximised document window
+// puts its own menu in front of the program's).
+HMENU PopupHolding(HMENU bar, UINT command) {
+  for (int i = 0; i < GetMenuItemCount(bar); ++i)
+    if (HMENU popup = GetSubMenu(bar, i); popup && FindCommand(popup, command) >= 0) return popup;
+  return nullptr;
+}
+
 class UserMenusInMenuBar : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -386,7 +394,8 @@ TEST_F(UserMenusInMenuBar, BlankEventEntriesAndButtonsNameTheirEvents) {
     EXPECT_EQ(BlankEventCommandEnabled(nullptr, c.command), false) << c.command;
   }
   HWND main = app->MainFrame()->HWnd;
-  HMENU operations = GetSubMenu(GetMenu(main), 0);
+  HMENU operations = PopupHolding(GetMenu(main), 12101);
+  ASSERT_NE(operations, nullptr);
   ASSERT_GE(FindCommand(operations, 37701), 0);
   SetFocus(main);
   SendMessageA(main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(operations), 0);

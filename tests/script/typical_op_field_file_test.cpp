@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/file_swap.h"
 #include "core/item_collection.h"
 #include "script/builtins/typical_op_field_file.h"
 #include "script/runtime/run_context.h"
@@ -158,10 +159,12 @@ TEST_F(FieldFileTest, FailedWriteKeepsTheOldFileWhole)
     const std::string path = folder_ + "\\OP.VFX";
     ASSERT_TRUE(WriteVfxFile(table.get(), {}, path));
     const auto before = std::filesystem::file_size(path);
-    // A folder where the new file would go makes the write fail.
-    std::filesystem::create_directory(path + "~");
+    // Every step of the write fails, as on a full disk.
     AddField(table.get(), "MORE", 1, 0, 0);
+    const FileStepHook saved = FileStepAllowed;
+    FileStepAllowed = [](const std::string&) { return false; };
     EXPECT_FALSE(WriteVfxFile(table.get(), {}, path));
+    FileStepAllowed = saved;
     EXPECT_EQ(std::filesystem::file_size(path), before);
     std::vector<TMarkupLabel> labels;
     EXPECT_TRUE(ReadVfxFile(table.get(), labels, path, false));
