@@ -48,12 +48,23 @@ HANDLE StartPeer(const std::string& mode, int who, const std::string& archive)
 {
     SetEnvironmentVariableA(kPeerVariable, (mode + " " + std::to_string(who) + " " + archive).c_str());
     std::string command = "\"" + ProgramPath() + "\" --gtest_filter=ArchiveWorkPlacePeer.*";
+    // The peer runs its one case whole, whatever share of the cases this
+    // run was given.
+    char shards[16] = "", index[16] = "";
+    const bool sharded = GetEnvironmentVariableA("GTEST_TOTAL_SHARDS", shards, sizeof shards) > 0 &&
+                         GetEnvironmentVariableA("GTEST_SHARD_INDEX", index, sizeof index) > 0;
+    SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", nullptr);
+    SetEnvironmentVariableA("GTEST_SHARD_INDEX", nullptr);
     STARTUPINFOA startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
     const BOOL ok = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &process);
     SetEnvironmentVariableA(kPeerVariable, nullptr);
+    if (sharded) {
+        SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", shards);
+        SetEnvironmentVariableA("GTEST_SHARD_INDEX", index);
+    }
     if (!ok)
         return nullptr;
     CloseHandle(process.hThread);
