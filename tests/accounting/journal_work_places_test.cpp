@@ -504,3 +504,7 @@ TEST_F(ParadoxJournalWorkPlaces, PostingThroughTheServerUnderTableLocksAndAKillL
 {
     PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
 }
+TEST_F(DbaseJournalWorkPlaces, PostingThroughTheServerUnderTableLocksAndAKillLeavesEveryTransactionWhole)
+{
+    PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
+}
