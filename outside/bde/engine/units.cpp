@@ -293,8 +293,8 @@ uint16_t EndDbaseUnit(Database& db, uint32_t unit, bool takeBack) {
   LastError().folder = db.folder;
   return FailWithMessage(BDE_OSEACCES, takeBack ? "Изменения таблиц dBASE единицей работы не отменены: журнал "
                                                   "отката остаётся до следующей попытки."
-                                                : "Единица работы над таблицами dBASE не завершена: журнал отката "
-                                                  "не записан.");
+                                                : "Единица работы над таблицами dBASE не сохранена: отметку о её "
+                                                  "завершении в журнал отката записать не удалось.");
 }
 
 }  // namespace
