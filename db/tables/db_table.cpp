@@ -451,9 +451,19 @@ TDbRecord* TDbTable::FindByKey(int32_t id, int32_t recordKind) {
   hBdeCur keyCursor = Cursors[KeyIndexNumber] ? Cursors[KeyIndexNumber] : Cursors[0];
   if (!keyCursor || KeyFieldNumber == 0) return nullptr;
   if (!SeekIntKey(DriverKind != kDriverDbase, keyCursor, KeyFieldNumber, id)) return nullptr;
-  if (keyCursor != Cursors[0] && !DbCheck(BdeGuarded([&] { return Bde().BdeSetToCursor(Cursors[0], keyCursor); })))
-    return nullptr;
-  return ReadCurrent(Cursors[0], recordKind);
+  // Another work place may delete the row between the look for its key and
+  // its read: then it is not found, as if the look had come after.
+  auto gone = [](uint16_t rc) { return rc == BDE_RECNOTFOUND || rc == BDE_NOCURRREC || rc == BDE_KEYORRECDELETED; };
+  if (keyCursor != Cursors[0]) {
+    const uint16_t rc = BdeGuarded([&] { return Bde().BdeSetToCursor(Cursors[0], keyCursor); });
+    if (gone(rc) || !DbCheck(rc)) return nullptr;
+  }
+  std::vector<uint8_t> buffer;
+  if (!AllocRecordBuffer(Cursors[0], buffer)) return nullptr;
+  BdeRecProps props{};
+  const uint16_t rc = BdeGuarded([&] { return Bde().BdeGetRecord(Cursors[0], BDE_NOLOCK, buffer.data(), &props); });
+  if (gone(rc) || !DbCheck(rc)) return nullptr;
+  return RecordFromBuffer(Cursors[0], buffer, props, recordKind);
 }
 
 int32_t TDbTable::KeyToSeqNo(int32_t id) {

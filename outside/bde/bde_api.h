@@ -262,15 +262,16 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // fit whole with 0x2711, leaving an empty text; an error message is cut to
 // the buffer instead.
 //
-// Units (BdeBeginUnit, BdeEndUnit) make the changes of Paradox-kind tables
-// made through one database handle in several statements, each committed at
-// once and seen by every session, one unit that can be taken back: also
-// after the process that made them ended, however it ended, by the next
-// BdeEndUnit of the folder's units (unit 0). The record of a change is
-// committed with the change, in the folder's BDE_UNITS_FILE_NAME. Changes of
-// dBASE tables are not recorded: taking back a unit that made one answers
-// 0x2730 once the rest is taken back. A unit's handle changes no table's
-// structure (0x2730).
+// Units (BdeBeginUnit, BdeEndUnit) make the changes of tables made through
+// one database handle in several statements, each committed at once and
+// seen by every session, one unit that can be taken back: also after the
+// process that made them ended, however it ended, by the next BdeEndUnit of
+// the folder's units (unit 0). The record of a change of a Paradox-kind
+// table is committed with the change, in the folder's BDE_UNITS_FILE_NAME;
+// a dBASE record is journaled before it is written, in an undo journal of
+// the unit beside the table (the next opener of the folder's dBASE tables
+// plays back one whose writer died, too). A unit's handle changes no
+// table's structure (0x2730).
 //
 // BdeQChangedTable gives the table file a prepared statement would change
 // (an empty text for a query), found as running it would find it, without

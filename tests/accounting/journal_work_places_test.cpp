@@ -233,32 +233,28 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
         ASSERT_EQ(peers[k].Ask("numberwait 60000"), "0 ");
     }
     // The third work place marks, replaces in and moves the postings of
-    // the transactions the two edit, under the same locks. (Not through
-    // the server yet: there a table lock may still come between two
-    // statements of another work place's unit.)
+    // the transactions the two edit, under the same locks (through the
+    // server as the two go).
     db_test::Peer meddler;
-    const bool meddling = !options.Server;
-    if (meddling)
-        StartPeer(meddler, "MEDDLER");
+    StartPeer(meddler, "MEDDLER");
+    if (options.Server)
+        ASSERT_EQ(meddler.Ask("server " + std::to_string(serverPort) + " 2"), "0 ");
     std::string logs[2];
     for (int k = 0; k < 2; ++k) {
         logs[k] = folder + "\\" + users[k] + ".log";
         peers[k].Send("soak " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + users[k] + " " +
                       logs[k]);
     }
-    if (meddling)
-        meddler.Send("meddle " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + folder +
+    meddler.Send("meddle " + std::to_string(day) + " " + std::to_string(options.Rounds) + " " + folder +
                      "\\MEDDLER.log");
     for (db_test::Peer& peer : peers)
         EXPECT_EQ(peer.Reply().substr(0, 2), "0 ");
-    if (meddling) {
-        EXPECT_EQ(meddler.Reply().substr(0, 2), "0 ");
-        // A work place refused by another's lock says so (and who holds
-        // it); those boxes are part of the play, nothing is lost by them.
-        for (db_test::Peer* peer : {&peers[0], &peers[1], &meddler})
-            if (const std::string told = peer->Ask("takeboxes"); told != "0 ")
-                std::printf("told while soaking: %s\n", told.c_str());
-    }
+    EXPECT_EQ(meddler.Reply().substr(0, 2), "0 ");
+    // A work place refused by another's lock says so (and who holds it);
+    // those boxes are part of the play, nothing is lost by them.
+    for (db_test::Peer* peer : {&peers[0], &peers[1], &meddler})
+        if (const std::string told = peer->Ask("takeboxes"); told != "0 ")
+            std::printf("told while soaking: %s\n", told.c_str());
 
     TSoakLog log;
     for (const std::string& file : logs)
@@ -505,6 +501,10 @@ TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheSer
     TwoWorkPlacesLoseNothing(true);
 }
 TEST_F(ParadoxJournalWorkPlaces, PostingThroughTheServerUnderTableLocksAndAKillLeavesEveryTransactionWhole)
+{
+    PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
+}
+TEST_F(DbaseJournalWorkPlaces, PostingThroughTheServerUnderTableLocksAndAKillLeavesEveryTransactionWhole)
 {
     PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
 }

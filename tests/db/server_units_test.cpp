@@ -3,7 +3,7 @@
 // client dies (a real client process killed, through either client
 // library) is taken back whole; so is one whose server dies, when the
 // server serves the folder again. Rows come back as they were, value for
-// value.
+// value: of Paradox tables and of dBASE ones alike.
 #include <winsock2.h>
 
 #include "db/events/server_operations.h"
@@ -17,12 +17,18 @@ namespace {
 
 class ServerUnitsTest : public DbTest {
  protected:
+  // The tables' kind, by their files' extension (".DB", ".DBF"): the
+  // statements name them plainly.
+  virtual const char* Extension() const { return ".DB"; }
   void SetUp() override {
     DbTest::SetUp();
     lvsock::StartWinsock();
-    ASSERT_EQ(Sql("CREATE TABLE \"HOZOP\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
+    const std::string extension = Extension();
+    ASSERT_EQ(Sql("CREATE TABLE \"HOZOP" + extension + "\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
     ASSERT_EQ(Sql("INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (41, 'x')"), BDE_OK);
-    ASSERT_EQ(Sql("CREATE TABLE \"PROVOD\" (PROVID INT, OPER_NUMB INT, SUMMA DECIMAL(15,2), PDATE DATE)"), BDE_OK);
+    ASSERT_EQ(Sql("CREATE TABLE \"PROVOD" + extension +
+                  "\" (PROVID INT, OPER_NUMB INT, SUMMA DECIMAL(15,2), PDATE DATE)"),
+              BDE_OK);
     ASSERT_EQ(Sql("INSERT INTO PROVOD (PROVID, OPER_NUMB, SUMMA, PDATE) VALUES (1, 41, 1234.56, '01.11.2026')"), BDE_OK);
     ASSERT_EQ(Sql("INSERT INTO PROVOD (PROVID, OPER_NUMB, SUMMA, PDATE) VALUES (2, 41, 0.01, '02.11.2026')"), BDE_OK);
     before = Books();
@@ -56,6 +62,17 @@ class ServerUnitsTest : public DbTest {
       if (Lock("WAITER", "w9", table, "-1") == "OK") return Lock("WAITER", "w9", table, "-1", "1") == "OK";
     return false;
   }
+  // The undo journals of dBASE units in the folder.
+  size_t UndoJournals() const {
+    size_t count = 0;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+  }
   // A unit of a watched client that changed every kind of row and stopped
   // half way: a row inserted, one changed, one deleted.
   void HalfAUnit(const char* user, const std::string& client) {
@@ -66,10 +83,20 @@ class ServerUnitsTest : public DbTest {
     ASSERT_NE(Books(), before);
   }
 
+  void UnitsTakenBackByTheirClient();
+  void AUnitOfAClientThatDiedIsTakenBack();
+  void AUnitOfAServerThatDiedIsTakenBack();
+
   ServerProcess server;
   std::string serverTemp;
   int port = 0;
   std::vector<std::string> before;
+};
+
+// The same on dBASE tables: their records are written in place.
+class DbaseServerUnitsTest : public ServerUnitsTest {
+ protected:
+  const char* Extension() const override { return ".DBF"; }
 };
 
 }  // namespace
@@ -104,7 +131,7 @@ TEST_F(ServerUnitsTest, NoTableLockIsTakenBetweenTwoStatementsOfAnotherClientsUn
 
 // A unit taken back by its client, one it began anew without ending it, and
 // one kept: the server's record of each goes with it.
-TEST_F(ServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) {
+void ServerUnitsTest::UnitsTakenBackByTheirClient() {
   SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   HalfAUnit("A", "a1");
@@ -117,6 +144,7 @@ TEST_F(ServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) {
   EXPECT_EQ(As("A", "a1", "ROLLBACK"), "0");
   HalfAUnit("A", "a1");
   EXPECT_EQ(As("A", "a1", "COMMIT"), "0");
+  EXPECT_EQ(UndoJournals(), 0u);  // nothing of an ended unit is left to play back
   const std::vector<std::string> kept = Books();
   server.Stop();
   port = server.Start({folder}, serverTemp);
@@ -128,7 +156,7 @@ TEST_F(ServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) {
 // A real client process, through either client library, killed half way
 // through a unit: the server sees its watch end and takes the unit back
 // before anyone else gets the tables.
-TEST_F(ServerUnitsTest, AUnitOfAClientThatDiedIsTakenBackWhole) {
+void ServerUnitsTest::AUnitOfAClientThatDiedIsTakenBack() {
   for (const char* form : {"1", "2"}) {
     SCOPED_TRACE(form);
     Peer peer;
@@ -149,14 +177,26 @@ TEST_F(ServerUnitsTest, AUnitOfAClientThatDiedIsTakenBackWhole) {
 
 // The server killed half way through a unit: when it serves the folder
 // again, the unit is taken back before anyone is served.
-TEST_F(ServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain) {
+void ServerUnitsTest::AUnitOfAServerThatDiedIsTakenBack() {
   SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   HalfAUnit("A", "a1");
   server.Stop();
   closesocket(watch);
+  // a dBASE unit's undo journal outlives its server, and goes before anyone is served
+  EXPECT_EQ(UndoJournals(), std::string(Extension()) == ".DBF" ? 1u : 0u);
   port = server.Start({folder}, serverTemp);
   ASSERT_NE(port, 0);
+  EXPECT_EQ(UndoJournals(), 0u);
   EXPECT_EQ(Books(), before);
   EXPECT_EQ(Lock("B", "b1", "HOZOP", "-1"), "OK");
+}
+
+TEST_F(ServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) { UnitsTakenBackByTheirClient(); }
+TEST_F(DbaseServerUnitsTest, AUnitTakenBackLeavesTheRowsAsTheyWere) { UnitsTakenBackByTheirClient(); }
+TEST_F(ServerUnitsTest, AUnitOfAClientThatDiedIsTakenBackWhole) { AUnitOfAClientThatDiedIsTakenBack(); }
+TEST_F(DbaseServerUnitsTest, AUnitOfAClientThatDiedIsTakenBackWhole) { AUnitOfAClientThatDiedIsTakenBack(); }
+TEST_F(ServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain) { AUnitOfAServerThatDiedIsTakenBack(); }
+TEST_F(DbaseServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain) {
+  AUnitOfAServerThatDiedIsTakenBack();
 }

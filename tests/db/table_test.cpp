@@ -1,6 +1,8 @@
 // The generic table in one process: SQL names, the name/value pairs records
 // write, new IDs (none, zero and given), scans, locks and failed statements.
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/number_text.h"
 #include "core/utf8_text_stream.h"
@@ -143,6 +145,40 @@ TEST_F(Table, InsertsTakeEventIdsAndRecordTheirResults) {
   EXPECT_EQ(table->GetRecordCount(), 1u);
   EXPECT_EQ(table->FindByKey(500, 0), nullptr);
   EXPECT_TRUE(Boxes.empty());
+}
+
+namespace {
+
+// Between the look for a key and the read of its row: another work place's
+// delete of the row.
+std::function<void()> gAfterKeyLook;
+decltype(bde::EngineEntries::BdeGetNextRecord) gRealGetNext = nullptr;
+uint16_t BDEAPI GetNextThenDelete(hBdeCur cur, uint16_t lock, void* buf, BdeRecProps* props) {
+  const uint16_t rc = gRealGetNext(cur, lock, buf, props);
+  if (auto meanwhile = std::exchange(gAfterKeyLook, nullptr)) meanwhile();
+  return rc;
+}
+
+}  // namespace
+
+// A row another work place deletes between the look for its key and its
+// read is not found, as if the look had come after the delete: no error.
+TEST_F(Table, ARowDeletedJustAfterItsKeyWasFoundIsNotFound) {
+  auto table = Make("GONE");
+  InstallCountingIds(500);
+  Append(*table, "a");
+  Append(*table, "b");
+  gRealGetNext = Bde().BdeGetNextRecord;
+  Bde().BdeGetNextRecord = &GetNextThenDelete;
+  gAfterKeyLook = [&] { EXPECT_EQ(Sql("DELETE FROM GONE WHERE ID = 500"), BDE_OK); };
+  std::unique_ptr<TDbRecord> gone(table->FindByKey(500, 0));
+  Bde().BdeGetNextRecord = gRealGetNext;
+  EXPECT_EQ(gAfterKeyLook, nullptr);  // the delete came between
+  EXPECT_EQ(gone, nullptr);
+  for (const RecordedBox& box : Boxes) ADD_FAILURE() << box.Text;
+  std::unique_ptr<TDbRecord> kept(table->FindByKey(501, 0));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Id, 501);
 }
 
 TEST_F(Table, AFailedStatementIsShownAndLeavesTheRecord) {

@@ -203,9 +203,6 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseLockedByOther(db, *tr.tables[0].table, change)) != BDE_OK)
         return rc;
-      // a change of a dBASE table is written in place: no record can take it back
-      if (db.unit && !tr.tables.empty() && tr.tables[0].table && tr.tables[0].table->driver != Driver::Paradox)
-        db.unrecordedUnits.insert(db.unit);
       UnitChange unit(db);
       if ((rc = unit.Begun()) != BDE_OK) return rc;
       int r = SQLITE_OK;

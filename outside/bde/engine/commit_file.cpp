@@ -39,11 +39,11 @@ void ForgetLocksOfDeletedRows(void* database, int op, const char*, const char* t
     if (t->locks && t->driver == Driver::Paradox) t->locks->ForgetDeletedRow(static_cast<uint32_t>(rowid));
 }
 
-uint16_t Open(const std::string& name, Database& db, sqlite3*& out) {
+uint16_t Open(const std::string& name, Database& db, sqlite3*& out, DbfUnit*& dbfUnit) {
   out = nullptr;
   sqlite3* sql = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &sql, kOpenFlags, EngineFileLayer());
-  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session);
+  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session, &db.unit, &dbfUnit);
   if (rc == SQLITE_OK) sqlite3_update_hook(sql, &ForgetLocksOfDeletedRows, &db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(sql);
@@ -58,7 +58,7 @@ uint16_t Open(const std::string& name, Database& db, sqlite3*& out) {
 std::string CommitFilePath(const std::string& folder) { return folder + kCommitFileName; }
 
 uint16_t OpenMemoryConnection(Database& db) {
-  return Open(":memory:", db, db.sql);
+  return Open(":memory:", db, db.sql, db.dbfUnit);
 }
 
 uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
@@ -69,7 +69,8 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
     if (s->db == &db) return BDE_OK;
   const std::string path = CommitFilePath(folder);
   sqlite3* sql = nullptr;
-  if (Open(Utf8Path(path), db, sql) != BDE_OK) {
+  DbfUnit* dbfUnit = nullptr;
+  if (Open(Utf8Path(path), db, sql, dbfUnit) != BDE_OK) {
     // A folder where no file can be made (read-only media) is never written
     // through this connection either: it goes on without one. Anything in
     // the file's place (a folder too) would leave every work place without
@@ -95,6 +96,7 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
   db.translations.Clear();
   sqlite3_close_v2(db.sql);
   db.sql = sql;
+  db.dbfUnit = dbfUnit;
   db.commitFolder = folder;
   ApplyStatementLimits(db);
   return BDE_OK;

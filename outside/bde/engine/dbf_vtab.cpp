@@ -226,10 +226,12 @@ sqlite3_module g_module = {
 
 }  // namespace
 
-int RegisterDbfModule(sqlite3* db) {
+int RegisterDbfModule(sqlite3* db, const uint32_t* engineUnit, DbfUnit** made) {
   // the connection's unit, freed with the connection
-  return sqlite3_create_module_v2(db, "lvdbf", &g_module, new DbfUnit(),
-                                  [](void* unit) { delete static_cast<DbfUnit*>(unit); });
+  auto* unit = new DbfUnit();
+  unit->FollowEngineUnit(engineUnit);
+  if (made) *made = unit;
+  return sqlite3_create_module_v2(db, "lvdbf", &g_module, unit, [](void* u) { delete static_cast<DbfUnit*>(u); });
 }
 
 }  // namespace bde

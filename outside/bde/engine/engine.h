@@ -132,6 +132,7 @@ namespace bde {
 // ------------------------------------------------------------ objects ------
 struct Session;
 struct Database;
+class DbfUnit;
 struct Cursor;
 
 // One table as the connection sees it.
@@ -193,7 +194,7 @@ struct Database {
   int64_t nextStep = 0;
   std::vector<UnitStep> pendingSteps;
   size_t pendingBytes = 0;         // of their row images
-  std::set<uint32_t> unrecordedUnits;  // units that changed tables no record holds (dBASE)
+  DbfUnit* dbfUnit = nullptr;      // the dBASE writes of the connection (its module's, dbf_undo.h)
 };
 
 struct Session {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "outside/bde/engine/dbf_undo.h"
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/upper_text.h"
 
@@ -283,6 +284,19 @@ int TakeBackStep(Database& db, Table& t, const StoredStep& s, std::map<int64_t, 
   return again;
 }
 
+// The unit's dBASE part: its undo journals (dbf_undo.h) cleared, or played
+// back; unit 0 also plays back those of a process that died.
+uint16_t EndDbaseUnit(Database& db, uint32_t unit, bool takeBack) {
+  bool whole = !db.dbfUnit || db.dbfUnit->EndEngineUnit(unit, takeBack);
+  if (unit == 0 && takeBack) whole = PlayBackDeadDbfUnits(db.folder) && whole;
+  if (whole) return BDE_OK;
+  LastError().folder = db.folder;
+  return FailWithMessage(BDE_OSEACCES, takeBack ? "Изменения таблиц dBASE единицей работы не отменены: журнал "
+                                                  "отката остаётся до следующей попытки."
+                                                : "Единица работы над таблицами dBASE не сохранена: отметку о её "
+                                                  "завершении в журнал отката записать не удалось.");
+}
+
 }  // namespace
 
 uint16_t StartUnitRecord(Database& db) {
@@ -381,12 +395,10 @@ uint16_t EndUnit(Database& db, uint32_t unit, bool takeBack) {
   if (uint16_t rc = StartUnitRecord(db)) return rc;
   const std::string forget = "DELETE FROM " + std::string(kSchema) + ".steps" + (unit ? " WHERE unit=?" : "");
   const int64_t unitNumber = unit;
-  // changes no record holds are told of once, when the unit is taken back
-  const bool unrecorded = unit ? db.unrecordedUnits.erase(unit) != 0 : false;
-  if (!unit) db.unrecordedUnits.clear();
   if (!takeBack) {
     const int rc = RunBound(db, forget, {}, unit ? &unitNumber : nullptr, unit ? 1 : 0);
-    return rc == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, rc);
+    if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
+    return EndDbaseUnit(db, unit, false);
   }
   std::vector<StoredStep> steps;
   if (uint16_t rc = ReadSteps(db, unit, steps)) {
@@ -417,9 +429,8 @@ uint16_t EndUnit(Database& db, uint32_t unit, bool takeBack) {
   db.unit = current;
   for (auto& [key, t] : tables)
     if (t) NoteLocalWrite(*t);
-  if (result == BDE_OK && unrecorded)
-    return FailWithMessage(BDE_NOTSUPPORTED, "Изменения таблиц dBASE единицей работы не записаны и не отменены.");
-  return result;
+  if (result != BDE_OK) return result;
+  return EndDbaseUnit(db, unit, true);
 }
 
 UnitChange::UnitChange(Database& db) : db_(db) {

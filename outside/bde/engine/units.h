@@ -23,8 +23,11 @@
 // The file is read as hostile input: a step that is not well formed, or
 // names a table outside the folder, is refused and the unit not taken back.
 //
-// Not recorded: dBASE tables (they have no triggers) and changes of a
-// table's structure, which a unit's handle refuses.
+// dBASE tables have no triggers: their records go to the unit's own undo
+// journals (dbf_undo.h), cleared or played back with the unit; those a dead
+// process left are played back by the folder's next end of every unit (and
+// by the next opener of its tables). Not recorded: changes of a table's
+// structure, which a unit's handle refuses.
 #pragma once
 
 #include "outside/bde/engine/engine.h"
