@@ -38,6 +38,30 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
+// Keeps the running Writer's own copy of number recognition off while the
+// fill writes into the document's tables, and sets it to the user's setting
+// afterwards. The configuration alone does not reach a Writer that started
+// while recognition was on: it would turn "01.01.2024" into a date cell.
+class WriterRecognitionOff {
+ public:
+  WriterRecognitionOff(const WriterSession& session, bool userSetting)
+      : session_(session), userSetting_(userSetting) {
+    session_.SetTableNumberRecognition(false);
+  }
+  ~WriterRecognitionOff() {
+    try {
+      session_.SetTableNumberRecognition(userSetting_);
+    } catch (...) {
+    }
+  }
+  WriterRecognitionOff(const WriterRecognitionOff&) = delete;
+  WriterRecognitionOff& operator=(const WriterRecognitionOff&) = delete;
+
+ private:
+  const WriterSession& session_;
+  bool userSetting_;
+};
+
 bool IsChartObject(const otk::ServiceManager& serviceManager, const otk::DispatchRef& object) {
   if (!object) return false;
   otk::PropertySet properties(object.get(), serviceManager);
@@ -175,6 +199,8 @@ void OOoWriterExporter::FillTemplate(IFillDocTask& task) {
   if (total == 0) {
     status_.SetPosition(100);
   } else {
+    // Ends before Save, which may close the document and its session.
+    WriterRecognitionOff writerRecognition(*session_, recognition.WasOn());
     status_.SetText(kFillingText);
     otk::ReplaceDescriptor descriptor = session_->CreateReplaceDescriptor();
     descriptor.setSearchWords();

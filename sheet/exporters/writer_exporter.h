@@ -59,14 +59,18 @@ class OOoWriterExporter : public IExporter {
 bool GetNumberRecognition(const otk::ServiceManager& serviceManager);
 void SetNumberRecognition(const otk::ServiceManager& serviceManager, bool value);
 
-// Switches number recognition off while it lives, when it was on, and puts
-// it back at the end (also while an exception passes).
+// Switches number recognition off in the configuration while it lives, when
+// it was on, and puts it back at the end (also while an exception passes).
+// A Writer already running keeps the copy it read at its start: the fill
+// switches that one through its document (WriterSession).
 class NumberRecognitionGuard {
  public:
   explicit NumberRecognitionGuard(const otk::ServiceManager& serviceManager);
   ~NumberRecognitionGuard();
   NumberRecognitionGuard(const NumberRecognitionGuard&) = delete;
   NumberRecognitionGuard& operator=(const NumberRecognitionGuard&) = delete;
+  // The user's setting, as the configuration held it before.
+  bool WasOn() const { return wasOn_; }
 
  private:
   otk::ServiceManager serviceManager_;

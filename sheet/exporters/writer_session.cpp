@@ -152,6 +152,12 @@ void WriterSession::ExecuteSearch(const std::wstring& search,
   Dispatch(L".uno:ExecuteSearch", arguments);
 }
 
+void WriterSession::SetTableNumberRecognition(bool on) const {
+  otk::PropertyValues arguments;
+  arguments.emplace_back(L"TableNumberRecognition", otk::VBool(on));
+  Dispatch(L".uno:TableNumberRecognition", arguments);
+}
+
 void WriterSession::StepToNextRow(const otk::TextCursor& cursor) const {
   otk::DispatchRef cell;
   otk::GetObjectProperty(cursor, L"Cell", cell);

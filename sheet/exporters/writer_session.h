@@ -40,6 +40,10 @@ class WriterSession : public otk::ServiceManager {
                         const otk::PropertyValues& arguments = {}) const;
   // The suite's replace-all command on the view.
   void ExecuteSearch(const std::wstring& search, const std::wstring& replacement) const;
+  // Writer's own number recognition in tables: the suite reads the user's
+  // setting once, when Writer first starts in it, and this command is the
+  // only way to change the copy the running Writer goes by.
+  void SetTableNumberRecognition(bool on) const;
   // Moves the view cursor down out of its table cell into the next row;
   // stops where the cursor leaves the table or cannot move.
   void StepToNextRow(const otk::TextCursor& cursor) const;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "sheet/exporters/office_helpers.h"
 #include "sheet/exporters/writer_exporter.h"
+#include "sheet/exporters/writer_session.h"
 #include "sheet/tasks/records.h"
 #include "sheet_library.h"
 #include "tests/sheet/calc_office.h"
@@ -92,6 +94,18 @@ int OpenTextDocumentsWith(const std::wstring& marker, bool close) {
   return count;
 }
 
+// Sets the running Writer's own copy of number recognition, as a Writer
+// that started while the user's setting was on has it: the configuration
+// no longer reaches that copy.
+void SetRunningWriterRecognition(bool on) {
+  otk::Desktop desktop;
+  desktop.Create(calctest::Office());
+  tblx::WriterSession session(calctest::Office());
+  session.CreateDocument(desktop, tblx::OpenHidden);
+  session.SetTableNumberRecognition(on);
+  session.CloseDocument();
+}
+
 class WriterExport : public testing::Test {
  protected:
   void SetUp() override {
@@ -106,10 +120,12 @@ class WriterExport : public testing::Test {
 // Three records into every stored format: texts, rows in data order (a
 // missing value clears its placeholder), the pictures by name and by
 // number, and the charts untouched; number recognition and the clipboard
-// text as they were.
+// text as they were. Writer itself runs with recognition on, as one started
+// while the setting was on does: the dates and sums stay texts all the same.
 TEST_F(WriterExport, TemplateFillReachesEveryStoredFormat) {
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
   tblx::SetNumberRecognition(calctest::Office(), true);
+  SetRunningWriterRecognition(true);
   SetClipboardText(L"буфер пользователя");
   WriterSubst subst(3, picture_, picture_);
   const char kRows[] =
@@ -169,6 +185,7 @@ TEST_F(WriterExport, TemplateFillReachesEveryStoredFormat) {
   EXPECT_TRUE(tblx::GetNumberRecognition(calctest::Office()));
   EXPECT_EQ(ClipboardText(), L"буфер пользователя");
   tblx::SetNumberRecognition(calctest::Office(), false);
+  SetRunningWriterRecognition(false);
 }
 
 // The XML form with no record row deletes the template row; one record
