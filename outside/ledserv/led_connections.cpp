@@ -11,9 +11,13 @@
 
 #include "outside/lvsock/socket_io.h"
 
+// The select sets hold the watches with the connections (FD_SETSIZE is
+// the program's: see CMakeLists.txt).
+static_assert(sizeof(fd_set::fd_array) / sizeof(SOCKET) >= 1024, "a select set holds the watches too");
+
 namespace {
 
-// Below the 64 sockets a select set holds, with the listener.
+// Connections at once (with the listener, well within a select set).
 constexpr size_t kMaxConnections = 48;
 // Watch connections are looked at in sets of their own.
 constexpr size_t kWatchSetSize = 60;
@@ -64,8 +68,11 @@ bool HearWatch(Watch& w, DWORD now) {
   const int got = recv(w.Socket, chunk, sizeof chunk, 0);
   if (got <= 0) return got < 0 && WSAGetLastError() == WSAEWOULDBLOCK;
   w.LastHeard = now;
-  if (std::string_view(chunk, size_t(got)).find("PING") != std::string_view::npos)
-    send(w.Socket, lvsock::kPong.data(), int(lvsock::kPong.size()), 0);
+  // each ping (a line) has its answer: the client counts them to know
+  // which ping an answer is for
+  std::string answers;
+  for (size_t pings = size_t(std::count(chunk, chunk + got, '\n')); pings > 0; --pings) answers += lvsock::kPong;
+  if (!answers.empty()) send(w.Socket, answers.data(), int(answers.size()), 0);
   return true;
 }
 
@@ -282,6 +289,9 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
       if (open.size() < kMaxConnections) FD_SET(listener, &readable);
       for (const Connection& c : open)
         if (!c.Complete) FD_SET(c.Socket, &readable);
+      // a ping wakes the loop, so that it is answered at once (watches
+      // beyond the set are still heard at each turn)
+      for (const Watch& w : watches) FD_SET(w.Socket, &readable);
       // complete requests wait for their turn: no pause before it
       const bool waiting = std::any_of(open.begin(), open.end(), [](const Connection& c) { return c.Complete; });
       timeval wait{0, waiting ? 0 : 200000};

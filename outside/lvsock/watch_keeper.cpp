@@ -30,6 +30,9 @@ void TWatchKeeper::LookLocked() {
     const int got = recv(socket_, chunk, sizeof chunk, 0);
     if (got > 0) {
       lastHeard_ = now;
+      // each answer is one line
+      const uint32_t answers = uint32_t(std::count(chunk, chunk + got, '\n'));
+      unanswered_ -= std::min(unanswered_, answers);
       continue;
     }
     if (got == 0 || WSAGetLastError() != WSAEWOULDBLOCK) lost_ = true;
@@ -42,15 +45,19 @@ void TWatchKeeper::LookLocked() {
   }
 }
 
+void TWatchKeeper::PingLocked() {
+  if (socket_ == INVALID_SOCKET) return;
+  if (send(socket_, kPing.data(), int(kPing.size()), 0) == int(kPing.size())) ++unanswered_;
+  else if (WSAGetLastError() != WSAEWOULDBLOCK) lost_ = true;
+}
+
 DWORD WINAPI TWatchKeeper::PingLoop(void* context) {
   TWatchKeeper& k = *static_cast<TWatchKeeper*>(context);
   const DWORD every = std::max(kShortestPingMs, k.leaseMs_ / kPingsPerLease);
   while (WaitForSingleObject(k.stop_, every) == WAIT_TIMEOUT) {
     EnterCriticalSection(&k.lock_);
-    if (k.socket_ != INVALID_SOCKET) {
-      send(k.socket_, kPing.data(), int(kPing.size()), 0);
-      k.LookLocked();
-    }
+    k.PingLocked();
+    k.LookLocked();
     const bool gone = k.socket_ == INVALID_SOCKET;
     LeaveCriticalSection(&k.lock_);
     if (gone) break;
@@ -61,6 +68,18 @@ DWORD WINAPI TWatchKeeper::PingLoop(void* context) {
 bool TWatchKeeper::Holds() {
   EnterCriticalSection(&lock_);
   LookLocked();
+  PingLocked();
+  // Every ping sent so far answered: the last one is this one's. Until
+  // then the server's end closing (or the lease running out) decides.
+  for (LookLocked(); socket_ != INVALID_SOCKET && unanswered_ > 0; LookLocked()) {
+    const DWORD silent = GetTickCount() - lastHeard_;
+    const DWORD wait = leaseMs_ > silent ? leaseMs_ - silent + 1 : 1;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket_, &readable);
+    timeval until{long(wait / 1000), long(wait % 1000) * 1000};
+    if (select(0, &readable, nullptr, nullptr, &until) == SOCKET_ERROR) lost_ = true;
+  }
   const bool holds = socket_ != INVALID_SOCKET;
   LeaveCriticalSection(&lock_);
   return holds;
@@ -87,6 +106,7 @@ TWatchKeeper::TTaken TWatchKeeper::Take(const char* host, int32_t port, const st
   socket_ = s;
   leaseMs_ = lease;
   lastHeard_ = GetTickCount();
+  unanswered_ = 0;
   LeaveCriticalSection(&lock_);
   taken.Watched = s != INVALID_SOCKET;
   if (taken.Watched) {

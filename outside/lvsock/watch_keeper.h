@@ -4,7 +4,10 @@
 // a dialog keeps its locks. A watch the server closed (it ended, or saw the
 // lease run out) or that stayed silent for a whole lease is lost; the
 // client's locks are gone with it unless a watch taken again finds the
-// server kept them.
+// server kept them. Before a lock the server is asked over the watch
+// itself: only the server that holds it answers there, so a server that
+// ended a moment ago (and one started in its place) is known at once, not
+// when the close of its connection happens to arrive.
 #pragma once
 
 #include <winsock2.h>
@@ -26,10 +29,11 @@ class TWatchKeeper {
     // A watch held before was lost and its locks went with it (said once).
     bool Dropped = false;
   };
-  // The watch as it is now, taken (again) when it does not hold: looked at
-  // without waiting while it holds.
+  // The watch as it is now (see Holds), taken again when it does not hold.
   TTaken Take(const char* host, int32_t port, const std::string& clientId);
-  // Whether the watch holds now, looked at without waiting.
+  // Whether the server holds the watch now: it is pinged and its answer
+  // awaited (at most until the lease runs out); a close or a break of the
+  // connection meanwhile is a lost watch.
   bool Holds();
   // Ends the watch (the server gives the client's locks back).
   void Close();
@@ -38,12 +42,15 @@ class TWatchKeeper {
   static DWORD WINAPI PingLoop(void* keeper);
   // Reads what the server sent and sees a lost watch; under the lock.
   void LookLocked();
+  // Sends a ping; under the lock.
+  void PingLocked();
   void Stop();
 
   CRITICAL_SECTION lock_;
   SOCKET socket_ = INVALID_SOCKET;
   uint32_t leaseMs_ = 0;
   DWORD lastHeard_ = 0;
+  uint32_t unanswered_ = 0;  // pings sent whose answers have not arrived
   bool lost_ = false;  // held, then lost: not yet said
   HANDLE thread_ = nullptr, stop_ = nullptr;
 };

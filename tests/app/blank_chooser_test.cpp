@@ -604,6 +604,10 @@ TEST_F(BlankChooserShell, TheOpenBlankFileCommandOpensTheEditor) {
 // Edit popup while its list has the focus, and go with the focus; the view
 // chooser adds none.
 TEST_F(BlankChooserShell, TheEditChoosersMenuItemsFollowTheListsFocus) {
+  // the choosers open only over a blank folder that is there
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);
   const std::string ini = std::string(temp) + "lv_chooser_actions.ini";

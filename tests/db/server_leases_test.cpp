@@ -4,7 +4,12 @@
 // client that renews it keeps them as long as it runs; after the server
 // restarted, a client sees its watch lost, takes it again and tells the
 // user that its locks were dropped, and the locks it takes then end with it.
+// A client knows its watch lost by asking over it, not by the close of its
+// connection, which may arrive after the server that replaced it answers.
 #include <winsock2.h>
+
+#include <atomic>
+#include <thread>
 
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
@@ -14,6 +19,7 @@
 #include "db/events/server_operations.h"
 #include "db/tables/event_ids.h"
 #include "outside/lvsock/socket_io.h"
+#include "outside/lvsock/watch_keeper.h"
 #include "tests/db/db_fixture.h"
 #include "tests/db/server_wire.h"
 
@@ -127,4 +133,110 @@ TEST_F(ServerLeasesTest, AfterAServerRestartAClientTakesItsWatchAgainAndSaysItsL
     EXPECT_EQ(Lock("OTHER", "o1", "42", "1"), "OK");
     server.Stop();
   }
+}
+
+// The server answers every ping of a watch, also when several came in one
+// piece: the client counts the answers to know its own ping answered.
+TEST_F(ServerLeasesTest, EachPingOfAWatchIsAnswered) {
+  port = server.Start({folder}, serverTemp);
+  ASSERT_NE(port, 0);
+  SOCKET watch = SilentWatch("127.0.0.1", port, "p1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  lvsock::SetTimeouts(watch, 20);
+  const std::string pings = std::string(lvsock::kPing) + std::string(lvsock::kPing) + std::string(lvsock::kPing);
+  ASSERT_TRUE(lvsock::SendAll(watch, pings.data(), pings.size()));
+  const std::string expected = std::string(lvsock::kPong) + std::string(lvsock::kPong) + std::string(lvsock::kPong);
+  std::string answers;
+  char chunk[64];
+  for (int got = 0; answers.size() < expected.size() && (got = recv(watch, chunk, sizeof chunk, 0)) > 0;)
+    answers.append(chunk, size_t(got));
+  EXPECT_EQ(answers, expected);
+  closesocket(watch);
+}
+
+namespace {
+
+// A server of one watch: it holds the watch and answers its pings until it
+// is told to end at the next ping it gets; then it closes the connection,
+// so that its close comes only after the client has looked.
+class OneWatchServer {
+ public:
+  OneWatchServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof local;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && listen(listener_, 4) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+      port = ntohs(local.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~OneWatchServer() {
+    stop_ = true;
+    // a connection of its own wakes the waiting accept
+    if (SOCKET wake = lvsock::ConnectTo("127.0.0.1", port, 10); wake != INVALID_SOCKET) closesocket(wake);
+    thread_.join();
+    closesocket(listener_);
+  }
+  int port = 0;
+  std::atomic<bool> endAtNextPing{false};
+  std::atomic<int> watchesTaken{0};
+
+ private:
+  void Serve() {
+    for (SOCKET s; (s = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET;) {
+      if (stop_) {
+        closesocket(s);
+        return;
+      }
+      lvsock::SetTimeouts(s, 60);
+      std::string line;
+      char c = 0;
+      while (recv(s, &c, 1, 0) == 1 && (line += c, c != '\n')) {
+      }
+      const std::string held = lvsock::WatchHeldLine(60000, false);
+      lvsock::SendAll(s, held.data(), held.size());
+      ++watchesTaken;
+      while (recv(s, &c, 1, 0) == 1) {
+        if (c != '\n') continue;
+        if (endAtNextPing) break;
+        lvsock::SendAll(s, lvsock::kPong.data(), lvsock::kPong.size());
+      }
+      closesocket(s);
+    }
+  }
+  SOCKET listener_ = INVALID_SOCKET;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// The server of a watch ends (or another started in its place) and the
+// close of the watch's connection has not arrived when the client looks at
+// it before a lock: asked over the watch, it is known lost all the same,
+// and taken again with the locks said dropped.
+TEST(WatchKeeperTest, AWatchIsKnownLostAtTheNextLookThoughItsCloseHadNotArrived) {
+  ASSERT_TRUE(lvsock::StartWinsock());
+  {
+    OneWatchServer server;
+    ASSERT_NE(server.port, 0);
+    lvsock::TWatchKeeper keeper;
+    const lvsock::TWatchKeeper::TTaken first = keeper.Take("127.0.0.1", server.port, "k1");
+    EXPECT_TRUE(first.Watched);
+    EXPECT_FALSE(first.Dropped);
+    EXPECT_TRUE(keeper.Holds());
+    EXPECT_TRUE(keeper.Take("127.0.0.1", server.port, "k1").Watched);
+    EXPECT_EQ(server.watchesTaken, 1);
+    server.endAtNextPing = true;
+    EXPECT_FALSE(keeper.Holds());
+    server.endAtNextPing = false;
+    const lvsock::TWatchKeeper::TTaken again = keeper.Take("127.0.0.1", server.port, "k1");
+    EXPECT_TRUE(again.Watched);
+    EXPECT_TRUE(again.Dropped);
+    EXPECT_EQ(server.watchesTaken, 2);
+    keeper.Close();
+  }
+  lvsock::StopWinsock();
 }
