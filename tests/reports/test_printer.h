@@ -58,11 +58,8 @@ inline std::string TempFolder() {
 // What the queue writes: the file behind the port.
 inline std::string QueueFile() { return TempFolder() + "queue.ps"; }
 
-// Installs the printer once per prefix and makes it the default; the
-// plug-in's printer entries are bound and the texts of printing loaded.
-inline bool Install() {
-  LoadLibraryA(LVLOCALE_FILE_NAME);
-  InitLocaleModule();
+// Adds the printer to the prefix (once) and makes it the default.
+inline bool InstallQueue() {
   HKEY key;
   if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Wine\\Printing\\Spooler", &key) != ERROR_SUCCESS) return false;
   const std::string target = UnixPath(QueueFile());
@@ -98,8 +95,15 @@ inline bool Install() {
     if (!printer) return false;
   }
   ClosePrinter(printer);
-  SetDefaultPrinterA(kPrinterName);
+  return SetDefaultPrinterA(kPrinterName) != FALSE;
+}
 
+// The printer of InstallQueue; the plug-in's printer entries are bound and
+// the texts of printing loaded.
+inline bool Install() {
+  LoadLibraryA(LVLOCALE_FILE_NAME);
+  InitLocaleModule();
+  if (!InstallQueue()) return false;
   static HMODULE plugin = LoadLibraryA(LVPLUG8_FILE_NAME);
   PrinterPluginHooks.Proc = [](const char* name) { return plugin ? GetProcAddress(plugin, name) : nullptr; };
   CreateProgramPrinterSettings();
