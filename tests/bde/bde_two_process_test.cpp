@@ -280,8 +280,10 @@ TEST_F(TwoProcessTest, AWriterKilledInTheMiddleLeavesEveryTableConsistent) {
   ASSERT_EQ(InsertKey(journal, static_cast<int32_t>(count + 1)), BDE_OK);
   Close(journal);
 
-  // the DBF: the header's count covers whole records; the peer wrote the
+  // the DBF, once opened (a statement the peer was killed in is taken back
+  // then): the header's count covers whole records; the peer wrote the
   // Paradox row of a round first
+  hBdeCur exch = Open("EXCH.DBF");
   std::string path = folder + "\\EXCH.DBF";
   FILE* f = fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -294,7 +296,6 @@ TEST_F(TwoProcessTest, AWriterKilledInTheMiddleLeavesEveryTableConsistent) {
   uint32_t headerLength = h[8] | (h[9] << 8), recordLength = h[10] | (h[11] << 8);
   EXPECT_GE(static_cast<uint32_t>(size), headerLength + headerCount * recordLength);
   EXPECT_TRUE(headerCount == count || headerCount + 1 == count) << headerCount << " / " << count;
-  hBdeCur exch = Open("EXCH.DBF");
   EXPECT_EQ(Ids(exch), OneTo(headerCount));
   Close(exch);
   ASSERT_EQ(Sql("INSERT INTO \"EXCH.DBF\" (ID, NAME) VALUES (" + std::to_string(headerCount + 1) + ", 'main')"), BDE_OK);
