@@ -823,8 +823,6 @@ class SettingsBoxes : public KeyboardProgram {
   IniNameQuery savedIni_ = nullptr;
 };
 
-std::string Grouped(const char* whole, const char* rest) { return whole + std::string(1, GetDigitGroupChar()) + rest; }
-
 // How a free-decimals number field takes "." typed before its number.
 std::string PointTypedBeforeTheNumber() {
   std::string text;

@@ -17,6 +17,7 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/menu_files.h"
+#include "app/menu_operations.h"
 #include "app/program_block.h"
 #include "app/recent_lists.h"
 #include "app/shell_options.h"
@@ -229,14 +230,6 @@ int FindCommand(HMENU menu, UINT command) {
   return -1;
 }
 
-// The menu bar's popup that holds the command (a maximised document window
-// puts its own menu in front of the program's).
-HMENU PopupHolding(HMENU bar, UINT command) {
-  for (int i = 0; i < GetMenuItemCount(bar); ++i)
-    if (HMENU popup = GetSubMenu(bar, i); popup && FindCommand(popup, command) >= 0) return popup;
-  return nullptr;
-}
-
 class UserMenusInMenuBar : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -394,7 +387,7 @@ TEST_F(UserMenusInMenuBar, BlankEventEntriesAndButtonsNameTheirEvents) {
     EXPECT_EQ(BlankEventCommandEnabled(nullptr, c.command), false) << c.command;
   }
   HWND main = app->MainFrame()->HWnd;
-  HMENU operations = PopupHolding(GetMenu(main), 12101);
+  HMENU operations = TopPopupAt(FindTopPopupHolding(12101, 12101));
   ASSERT_NE(operations, nullptr);
   ASSERT_GE(FindCommand(operations, 37701), 0);
   SetFocus(main);
