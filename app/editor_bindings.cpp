@@ -191,13 +191,13 @@ void BindEditorHooks() {
   PrintProgramHooks.Enabled = &PrintThroughOfficeAvailable;
   ViewerHooks.WordAvailable = &IsWordAvailable;
   ViewerHooks.ExcelAvailable = &IsExcelAvailable;
-  ViewerHooks.FindArchiveFile = [](const std::string& name) {
+  ViewerHooks.FindArchiveFile = [](const std::string& name, bool mayBeNew) {
     // A name without an extension is the archive file of that name.
     std::string file = name;
     const std::size_t slash = file.find_last_of("\\/");
     if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".BAR";
     ShortStr found;
-    FindArchiveFile(ShortStr(file), true, found);
+    FindArchiveFile(ShortStr(file), !mayBeNew, found);
     return found.Str();
   };
   BlankEditorHooks.RunExtAction = [](HWND window, int kind, uint16_t command, const std::string& fileName,

@@ -73,7 +73,9 @@ bool BrowseFile(TWindowBase* owner, uint16_t title, TStringNode* filters, const 
          !chosen.Empty();
 }
 
-// A compiled program, named below the compiled-program folder.
+// A compiled program, named below the compiled-program folder. The dialog
+// takes only a program that exists: a menu entry naming a program not yet
+// compiled would fail each time it is chosen.
 bool BrowseCompiledProgram(TWindowBase* owner, TMenuCommandChoice& choice) {
   ShortStr folder;
   GetCompiledProgramFolder(folder);

@@ -11,6 +11,7 @@
 #include "core/text_ops.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/anti_word.h"
+#include "editors/find_commands.h"
 #include "editors/highlight_painter.h"
 #include "editors/lib_editor.h"
 #include "editors/text_doc_kinds.h"
@@ -206,13 +207,19 @@ bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* positio
 
 void LaunchLogViewer(const std::string& path, bool oem)
 {
-    ShortStr viewer;
-    if (FindInModulePath(ShortStr(LogViewerProgram), viewer) && FileExistsShort(viewer)) {
-        RunCommandLine(ShortStr(viewer.Str() + " \"" + path + "\"" + (oem ? " /charset=OEM" : "")));
+    // Only the viewer beside the program itself: one lying in the data
+    // folder is not started.
+    char module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string viewer(module, length < MAX_PATH ? length : 0);
+    viewer = viewer.substr(0, viewer.find_last_of("\\/") + 1) + LogViewerProgram;
+    if (length > 0 && length < MAX_PATH && FileExistsShort(ShortStr(viewer))) {
+        RunCommandLine(ShortStr("\"" + viewer + "\" \"" + path + "\"" + (oem ? " /charset=OEM" : "")));
         return;
     }
+    // Without the viewer the log is shown in its folder, not opened.
     if (AskYesNo(nullptr, FormatShort1(LoadResString(kTextNoLogViewer), ShortStr(path)).View(), BoxQuestion))
-        ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        OpenInExplorer(ShortStr(path));
 }
 
 bool OpenTextViewer(const std::string& path, const std::string& title, bool oem, const TTextPosition* position)

@@ -49,6 +49,19 @@ bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint
     return ReadWholeFile(name, bytes);
 }
 
+bool ArchiveFileWritable(const std::string& name)
+{
+    // Every work place keeps the file open only for the moment of a read or
+    // a swap, so the file is shared for every access.
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
 bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                         bool (*beforeReplace)(const std::string&))
 {

@@ -28,6 +28,8 @@ private:
 // create: a missing file is made empty. False when the file cannot be
 // opened or read.
 bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint8_t>& bytes);
+// The file can be opened for changes: a read-only or locked archive cannot.
+bool ArchiveFileWritable(const std::string& name);
 // The new contents go to "name~" and replace the file when complete.
 // beforeReplace may stop there (the old file stays as it was).
 bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>& bytes,

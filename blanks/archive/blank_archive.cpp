@@ -72,7 +72,8 @@ std::unique_ptr<TBlankArchive> TBlankArchive::Create(const std::string& fileName
     // Reading needs no lock: changes replace the file whole.
     std::unique_ptr<TBlankArchive> archive(new TBlankArchive(fileName));
     std::vector<std::uint8_t> bytes;
-    if (!ReadArchiveFile(fileName, true, bytes) || !archive->TakeSnapshot(std::move(bytes)))
+    if (!ReadArchiveFile(fileName, true, bytes) || !ArchiveFileWritable(fileName) ||
+        !archive->TakeSnapshot(std::move(bytes)))
         return nullptr;
     return archive;
 }
@@ -473,8 +474,16 @@ bool TBlankArchive::MergeFrom(const std::string& otherFileName)
     std::vector<std::unique_ptr<TArchiveRecord>> incoming;
     {
         auto other = Create(otherFileName);
-        if (!other || !other->ReadWhole(incoming))
+        if (!other)
             return false;
+        // The other archive is only read: its records come over up to the
+        // first that cannot be read.
+        for (other->current_ = 0; other->current_ < other->RecordCount(); ++other->current_) {
+            auto record = other->ReadCurrent();
+            if (!record)
+                break;
+            incoming.push_back(std::move(record));
+        }
     }
     TArchiveLock lock(FileName(), LockWaitMs);
     std::vector<std::unique_ptr<TArchiveRecord>> records;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "blanks/dialogs/blank_file_dialog.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "blanks/list/blank_list_item.h"
 #include "core/app_ini.h"
@@ -15,7 +16,6 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "ui/dialog_utils.h"
-#include "ui/file_dialogs.h"
 #include "ui/message.h"
 #include "ui/select_dialog.h"
 
@@ -230,7 +230,7 @@ TStringValueNode* TArchiveWindow::RowItems(int row)
         if (dates) {
             ShortStr picture;
             GetDatePicture(picture);
-            cells.emplace_back(Text(kTextDate), 0x10000 | std::max<int>(picture.Length(), 10));
+            cells.emplace_back(Text(kTextDate), 0x10000 | picture.Length());
         }
         if (times)
             cells.emplace_back(Text(kTextTime), 0x10000 | 8);
@@ -394,13 +394,17 @@ void TArchiveWindow::MergeArchive()
 {
     if (!Archive)
         return;
-    TStringNode* filters = AddFileFilter(LoadResString(kTextArchiveFiles), ShortStr("bar"), nullptr);
+    // The blank file dialog over the first archive folder, for archives.
+    std::string filter = Text(kTextArchiveFiles);
+    filter += '\0';
+    filter += Text(kTextArchiveMask);
+    filter += '\0';
     int filterIndex = 1;
-    ShortStr name;
-    if (!RunFileDialog(this, LoadResString(kTextArchiveFiles), filters, filterIndex, fdOpenExisting, name))
+    const std::string name = ChooseBlankFile(true, "", filter, true, filterIndex, HWnd, false);
+    if (name.empty())
         return;
     // The merge sorts as it goes; its backup copy is the archive before it.
-    const bool merged = Archive->MergeFrom(name.Str());
+    const bool merged = Archive->MergeFrom(name);
     TableViewReload(this);
     if (!merged)
         ShowErrorBox(this, Text(kTextArchiveNotChanged));
@@ -444,7 +448,13 @@ bool TArchiveWindow::CommandEnabled(std::uint16_t command)
         case cmDeleteSelection:
         case cmFind:
         case cmOpenRow:
+        case cmSelectAll:
+        case cmFindInFiles:
             return true;
+        // The archive dialog of a filled blank does not print its list.
+        case cmPrint:
+        case cmPrintNow:
+            return Standalone;
         default:
             return TReportWindow::CommandEnabled(command);
     }
@@ -481,8 +491,14 @@ int TArchiveWindow::ReadFindColumn(const ShortStr& store)
 
 void TArchiveWindow::WriteFindColumn(const ShortStr& store, int column)
 {
-    if (const std::string base = SettingsBase(); !base.empty())
-        IniWriteString(TableViewSettingsFile(), store, ShortStr(base + ".Find"), ShortStr(ColumnName(column)));
+    const std::string base = SettingsBase();
+    if (base.empty())
+        return;
+    const ShortStr file = TableViewSettingsFile(), key(base + ".Find");
+    const std::string name = ColumnName(column);
+    if (name.empty() && IniReadString(file, store, key, ShortStr("<none>")) == ShortStr("<none>"))
+        return;
+    IniWriteString(file, store, key, ShortStr(name));
 }
 
 int TArchiveWindow::ReadSortColumn(const ShortStr& store)

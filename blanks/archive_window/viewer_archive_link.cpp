@@ -1,6 +1,7 @@
 // The archive window's side of the viewing machine: the link over a viewer
 // and a new viewer filled from a record.
 #include "blanks/archive_window/archive_viewer_link.h"
+#include "blanks/list/blank_opening.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "ui/application_base.h"
 
@@ -33,12 +34,21 @@ void RunViewerArchive(TViewingMachine& viewer, const std::string& archiveFile, b
 
 bool OpenBlankFilledFrom(const std::string& blankFile, const TArchiveRecord* record)
 {
-    TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
-    TViewFrame* frame = CreateForViewing(client, false, blankFile);
-    if (frame == nullptr || frame->Viewer() == nullptr)
+    // An open viewer of the blank comes forward and takes the record; a new
+    // one opens without the archive's last record, which the chosen record
+    // replaces.
+    TViewingMachine* viewer = nullptr;
+    if (HWND open = ActivateOpenViewer(blankFile)) {
+        viewer = ViewingMachineOfWindow(open);
+    } else {
+        TWindowBase* client =
+            Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+        TViewFrame* frame = CreateForViewing(client, false, blankFile, false);
+        viewer = frame ? frame->Viewer() : nullptr;
+    }
+    if (viewer == nullptr)
         return false;
-    frame->Viewer()->FillFromArchive = false;
     if (record)
-        frame->Viewer()->FillFromArchiveRecord(*record);
+        viewer->FillFromArchiveRecord(*record);
     return true;
 }

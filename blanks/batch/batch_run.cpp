@@ -201,6 +201,7 @@ TBatchCounts RunBatchWalk(std::uint16_t options, const TBatchWalkTexts& texts, s
                         default: stop = true; break;
                     }
                     break;
+                case kBatchMissing: ++counts.Errors; break;
                 case kBatchPassedOver: break;
             }
             if (stop || !WaiterStep(waiter, std::int32_t(i + 1)))

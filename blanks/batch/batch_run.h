@@ -19,6 +19,7 @@ enum TBatchOutcome : int {
     kBatchUpToDate = 2,   // skipped: counts as a success and as skipped
     kBatchNoCode = 3,     // nothing to compile: a success
     kBatchPassedOver = 4, // looked at, not counted
+    kBatchMissing = 5,    // not there or unreadable: a failure, never asked about, the walk goes on
 };
 
 struct TBatchCounts {

@@ -68,10 +68,10 @@ TBatchOutcome CompileBlankItem(std::uint16_t options, const std::string& name, s
     title = name;
     const std::string path = FoundBlankFile(name, true);
     if (path.empty() || !FileThere(path))
-        return kBatchFailed;
+        return kBatchMissing;
     std::unique_ptr<TBlankListItem> item = ReadBlankListItem(path);
     if (!item)
-        return kBatchFailed;
+        return kBatchMissing;
     title = item->Title;
     if (!BlankUsesCompiler(item->Header))
         return kBatchNoCode;

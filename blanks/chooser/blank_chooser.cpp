@@ -60,7 +60,13 @@ enum : std::uint16_t {
     cmCompileSection = 1015,
     cmExportListXml = 1021,
     cmUserSettings = 1026,
+    cmChooserBlankWritten = 6677,
     cmChooserListsChanged = 6678,
+    cmChooserBlankDeleted = 6679,
+    cmChooserCopy = 24321,
+    cmChooserExcelExport = 50018,
+    cmChooserCalcExport = 50020,
+    cmChooserXmlExport = 50021,
     cmRecalculate = 50011,
     cmBlankFoldersChanged = 50057,
 };
@@ -355,6 +361,12 @@ void TBlankChooser::EditBlankProperties(TBlankListItem& item)
     ShortStr file;
     ForceFileExt(ShortStr(params.FileName), LoadResString(10018), file);
     params.FileName = file.Str();
+    // An archive is always a .BAR file, whatever extension was typed.
+    if (!TrimShort(ShortStr(params.Archive)).Empty()) {
+        ShortStr archive;
+        ForceFileExt(ShortStr(params.Archive), LoadResString(10017), archive);
+        params.Archive = archive.Str();
+    }
     ApplyBlankProperties(params, item.Header);
     RewriteBlankHeader(item, item.Path(), item.Folder + params.FileName);
     RefreshBlankLists();
@@ -476,18 +488,30 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmExportListXml:
         case cmCompileSection:
             return Mode == kChooserEdit;
-        case cmInsertRow:
-            return false;
+        // Enter reaches the chooser through the open command's gate, so it
+        // stays enabled in every mode; the folders-changed notice is the
+        // program's own.
         case cmOpenRow:
+        case cmBlankFoldersChanged:
         case cmFind:
         case cmDosImport:
+        case cmChooserBlankWritten:
         case cmChooserListsChanged:
+        case cmChooserBlankDeleted:
+        case cmChooserCopy:
         case cmRecalculate:
             return true;
         case cmUserSettings:
             return Mode == kChooserEdit && CurrentBlankRow() != nullptr;
-        default:
+        // The table's own: select all, find in files, the office exports.
+        case cmSelectAll:
+        case cmFindInFiles:
+        case cmChooserExcelExport:
+        case cmChooserCalcExport:
+        case cmChooserXmlExport:
             return TReportWindow::CommandEnabled(command);
+        default:
+            return false;
     }
 }
 

@@ -77,6 +77,13 @@ bool TFindBlankDialog::BuildControls()
     return ModeGroup != nullptr && AddControl(ModeGroup, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }
 
+void TFindBlankDialog::SetupControls()
+{
+    TDialog::SetupControls();
+    if (FoundList)
+        FoundList->AutoSizeColumns();
+}
+
 void TFindBlankDialog::UpdateControls()
 {
     if (HWnd == nullptr || TextField == nullptr || ModeGroup == nullptr)

@@ -50,6 +50,8 @@ public:
     std::vector<TFoundBlank> Found;
 
     bool BuildControls() override;
+    // The columns of the found list fit their titles from the start.
+    void SetupControls() override;
     void UpdateControls() override;
     bool CanClose() override;
     void Ok(TMessage& msg) override;

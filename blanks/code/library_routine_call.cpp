@@ -7,6 +7,7 @@
 #include "script/compiler/library_call.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 
 TCompiledCallHooks CompiledCallHooks = {CompiledHandlerCall, CompiledValueCall, CompiledFieldCall};
@@ -18,11 +19,13 @@ constexpr std::size_t kVariableNameLimit = 31;
 constexpr std::size_t kCallTextLimit = 250;
 std::uint32_t temporaryCounter = 0;
 
-// Saves the lexer and clears the stop flag for one call; restores the lexer
-// after it.
+// Saves the lexer, names the source the call runs for and clears the stop
+// flag for one call; restores the lexer and the name after it. A call that
+// failed points the message window at the source of its message.
 class TLibraryCallFrame {
 public:
-    explicit TLibraryCallFrame(TScriptContext* module) : module_(module)
+    TLibraryCallFrame(TScriptContext* module, const std::string& sourceName)
+        : module_(module), entry_(module, sourceName)
     {
         SaveLexerState(saved_);
         if (auto* script = dynamic_cast<TScriptModule*>(module))
@@ -32,8 +35,16 @@ public:
     TLibraryCallFrame(const TLibraryCallFrame&) = delete;
     TLibraryCallFrame& operator=(const TLibraryCallFrame&) = delete;
 
+    bool Done(bool succeeded)
+    {
+        if (!succeeded)
+            ShowSelectedMessageSource(module_);
+        return succeeded;
+    }
+
 private:
     TScriptContext* module_;
+    TEvaluatedEntryScope entry_;
     TLexerState saved_;
 };
 
@@ -172,24 +183,25 @@ bool CallLibraryFunctionArgs(TScriptContext* module, const std::string& text1, c
 {
     if (!ValidModule(module) || !IsLibraryFileName(library) || !IsPlainRoutineName(routine))
         return false;
-    TLibraryCallFrame frame(module);
+    TLibraryCallFrame frame(module, text1);
     switch (module->GetRunMode()) {
     case RunModeInterpreter: {
         if (!ResetSymbolsWhenNeeded(module))
-            return false;
+            return frame.Done(false);
         ValueBuffer value;
         ValueType type = TypeNone;
-        return EvaluateCallText(module, HandlerCallText(LibraryPart(library) + routine, text1, text2, text3), value,
-                                type);
+        return frame.Done(EvaluateCallText(
+            module, HandlerCallText(LibraryPart(library) + routine, text1, text2, text3), value, type));
     }
     case RunModeProgram:
-        return CompiledCallHooks.HandlerCall && CompiledCallHooks.HandlerCall(module, handler, text1, text2, text3);
-    default: return false;
+        return frame.Done(CompiledCallHooks.HandlerCall &&
+                          CompiledCallHooks.HandlerCall(module, handler, text1, text2, text3));
+    default: return frame.Done(false);
     }
 }
 
 bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer& value, bool& result,
-                         const std::string& library, const std::string& routine, const std::string& /*sourceName*/,
+                         const std::string& library, const std::string& routine, const std::string& sourceName,
                          TDataBlock* handler, const std::string& objectName)
 {
     result = false;
@@ -198,20 +210,22 @@ bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer
     // A compiled program's handler is its compiled call: it has no names.
     if (module->GetRunMode() != RunModeProgram && (!IsLibraryFileName(library) || !IsPlainRoutineName(routine)))
         return false;
-    TLibraryCallFrame frame(module);
+    TLibraryCallFrame frame(module, sourceName);
     switch (module->GetRunMode()) {
     case RunModeInterpreter: {
         if (auto* script = dynamic_cast<TScriptModule*>(module))
             script->SymbolsChanged = false;
         if (!objectName.empty() && !IsQualifiedName(objectName))
-            return false;
+            return frame.Done(false);
         const std::string name = "__TmpVar" + std::to_string(++temporaryCounter);
-        return CallThroughVariable(module, name, objectName.empty() ? LibraryPart(library) : objectName + ".",
-                                   routine, expected, value, result);
+        return frame.Done(CallThroughVariable(module, name,
+                                              objectName.empty() ? LibraryPart(library) : objectName + ".", routine,
+                                              expected, value, result));
     }
     case RunModeProgram:
-        return CompiledCallHooks.ValueCall && CompiledCallHooks.ValueCall(module, handler, value, expected, result);
-    default: return false;
+        return frame.Done(CompiledCallHooks.ValueCall &&
+                          CompiledCallHooks.ValueCall(module, handler, value, expected, result));
+    default: return frame.Done(false);
     }
 }
 
@@ -222,20 +236,21 @@ bool CallFieldLibraryFunction(TScriptContext* module, ValueBuffer& value, ValueT
     result = false;
     if (!ValidModule(module) || !IsLibraryFileName(library) || !IsPlainRoutineName(routine))
         return false;
-    TLibraryCallFrame frame(module);
+    TLibraryCallFrame frame(module, variable);
     switch (module->GetRunMode()) {
     case RunModeInterpreter: {
         if (!ResetSymbolsWhenNeeded(module) || !IsQualifiedName(variable))
-            return false;
+            return frame.Done(false);
         // A field's logical function that never sets its result accepts;
         // the preset is for this call only, whether or not it got that far.
         PresetLogicalResult = true;
         const bool called = CallThroughVariable(module, variable, LibraryPart(library), routine, type, value, result);
         PresetLogicalResult = false;
-        return called;
+        return frame.Done(called);
     }
     case RunModeProgram:
-        return CompiledCallHooks.FieldCall && CompiledCallHooks.FieldCall(module, handler, variable, value, type, result);
-    default: return false;
+        return frame.Done(CompiledCallHooks.FieldCall &&
+                          CompiledCallHooks.FieldCall(module, handler, variable, value, type, result));
+    default: return frame.Done(false);
     }
 }

@@ -166,6 +166,11 @@ TWindow* CreateScriptDialogControl(TDialog* dialog, TScriptRoutineDescriptor* va
         input = new (std::nothrow) TStringValueField(dialog, column, line,
                                                      (variable->Flags & kDescriptorLeafAccount) != 0,
                                                      caption.c_str(), length);
+        // The account field takes the read-only bit of the length word too.
+        if (input && (lengthWord & ifReadOnly)) {
+            input->Options |= ifReadOnly;
+            input->Style |= ES_READONLY;
+        }
         break;
     case kDialogNumber:
         input = new (std::nothrow) TNumericValueField(dialog, column, line, lengthWord,

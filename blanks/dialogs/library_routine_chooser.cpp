@@ -89,11 +89,6 @@ public:
     std::uint16_t Line;
     TRoutineListView* View = nullptr;
 
-    bool BuildControls() override
-    {
-        return TSelectDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel);
-    }
-
     TWindow* MakeList(void* argument) override
     {
         auto* window = TTableWindow::CreateEmbedded<TMadeTableWindow>(
@@ -275,8 +270,9 @@ std::string ParameterListText(const std::vector<TRoutineParameter>& parameters)
 bool SignatureMatches(const std::vector<TRoutineParameter>& parameters, const std::string& pattern)
 {
     std::string letters;
-    const bool lettered = ParameterSignatureLetters(parameters, letters);
-    if (pattern.size() != parameters.size())
+    // A routine with a parameter of an object type has no letters: it fits
+    // no pattern, wildcards included.
+    if (!ParameterSignatureLetters(parameters, letters) || pattern.size() != parameters.size())
         return false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char want = pattern[i];
@@ -286,7 +282,7 @@ bool SignatureMatches(const std::vector<TRoutineParameter>& parameters, const st
             continue;
         if (want == '?' && parameters[i].ByReference)
             continue;
-        if (!lettered || want != letters[i])
+        if (want != letters[i])
             return false;
     }
     return true;
@@ -360,7 +356,8 @@ bool RunLibraryFunctionDialog(TWindowBase* owner, const std::string& library, st
     TRoutineRequest request{name, pattern, options};
     const std::string title = LoadResString(kTextChooserTitle).Str() + " " + LibraryFilePart(name);
     TLibraryRoutineInfo chosen;
-    auto* dialog = TSelectDialog::Create<TRoutineChooser>(owner, &request, title.c_str(), &chosen, line);
+    // OK, Cancel and the selection dialog's find button.
+    auto* dialog = TSelectDialog::CreateWithButtons<TRoutineChooser>(owner, &request, title.c_str(), &chosen, line);
     if (dialog == nullptr || !ExecDialogConfirmed(dialog, nullptr) || chosen.Name.empty())
         return false;
     info = chosen;

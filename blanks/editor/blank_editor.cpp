@@ -26,6 +26,7 @@
 #include "reports/print_preview.h"
 #include "ui/dialog_utils.h"
 #include "ui/log_font.h"
+#include "core/buf_file_stream.h"
 #include "ui/waiter.h"
 
 TBlankEditorHooks BlankEditorHooks;
@@ -104,7 +105,16 @@ int TBlankEditor::LoadFromFile()
     if (writable)
         CloseHandle(probe);
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(FileName, bytes)) {
+    bool got = ReadWholeFile(FileName, bytes);
+    if (!got && SharedOpen) {
+        // Shared opens keep the editor's own load messages to themselves:
+        // the stream says why the file cannot be opened and may try again.
+        if (TBufFileStream* stream = TBufFileStream::Init(ShortStr(FileName), FileModeRead)) {
+            CloseStream(stream);
+            got = ReadWholeFile(FileName, bytes);
+        }
+    }
+    if (!got) {
         ReportLoadError(1, SharedOpen);
         return loFailed;
     }
@@ -251,11 +261,32 @@ bool TBlankEditor::CommitAndSave()
     return Save(false);
 }
 
+namespace {
+
+// The blank's pages in the preview: a page setup changed there becomes the
+// blank's own, as the page setup command makes it.
+class TBlankPageView : public TPageView {
+public:
+    TBlankPageView(TBlankEditor* editor, int firstPage, const char* title)
+        : TPageView(editor, firstPage, PageSetupFromBytes(editor->Blank.Header.PageSetup), title), Owner(editor)
+    {
+    }
+    void PageSetupChanged() override
+    {
+        Owner->Blank.Header.PageSetup = PageSetupToBytes(Setup);
+        Owner->SetModified(true);
+        Owner->PageSettingsChanged(true);
+    }
+    TBlankEditor* Owner;
+};
+
+}  // namespace
+
 void TBlankEditor::PrintPreview()
 {
     const std::string title = BlankTitleText(Blank.Header);
     const int firstPage = BlankOption(Blank.Header, kBlankOptNoPrintFirst) ? 2 : -1;
-    ShowPrintPreview(this, new TPageView(this, firstPage, PageSetupFromBytes(Blank.Header.PageSetup), title.c_str()));
+    ShowPrintPreview(this, new TBlankPageView(this, firstPage, title.c_str()));
 }
 
 bool TBlankEditor::BlankModified() { return Document.Modified || (FormulaeWindow && FormulaeWindow->IsModified()); }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr WPARAM kCmRecalculate = 50011;
 
-// The open viewer of the file, brought forward; nil when there is none.
+}  // namespace
+
 HWND ActivateOpenViewer(const std::string& path)
 {
     TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
@@ -35,6 +36,8 @@ HWND ActivateOpenViewer(const std::string& path)
     }
     return nullptr;
 }
+
+namespace {
 
 // A viewer for filling, or the open one; true when a window is there.
 bool OpenForFilling(const std::string& path, bool calculateAtOnce)

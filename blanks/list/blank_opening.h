@@ -20,6 +20,9 @@ bool OpenBlankByMode(const TBlankListItem& item, int mode);
 // recent blanks, favourites, menus and the command line. refused tells that
 // the launch hook said no.
 bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent);
+// The open viewer of the file in the main window, brought forward; nil when
+// there is none.
+HWND ActivateOpenViewer(const std::string& path);
 // The blank's title and path at the top of the recent blanks.
 void AddBlankToRecent(const std::string& path);
 // Fires the blank event of that name in the window when it is a viewing

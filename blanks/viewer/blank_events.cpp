@@ -34,6 +34,7 @@ constexpr std::uint16_t kTextEditOutputTitle = 10980, kTextEditOutputLabel = 109
 constexpr UINT_PTR kHintTimer = 666;
 constexpr UINT kMsgAutoCheckBox = 3;
 constexpr LRESULT kHelpShownAnswer = 0xFFF3;
+constexpr std::uint16_t kCmLegalReference = 50016;
 
 std::string Trimmed(const std::string& text)
 {
@@ -272,6 +273,12 @@ void TViewingMachine::Recalculate(bool full)
     if (!reread)
         for (auto it = Document.Elements.begin(); it != Document.Elements.end();)
             it = *it ? std::next(it) : Document.Elements.erase(it);
+    // The re-read header brought its own font and page setup back: the
+    // user's own come over them again.
+    if (reread) {
+        LoadUserFont();
+        LoadUserPrintSettings();
+    }
     for (auto& element : Document.Elements) {
         if (auto* field = AsFieldView(element.get()); field && !field->CellEditor && !field->Display)
             field->AttachEditor(*this, false);
@@ -280,6 +287,8 @@ void TViewingMachine::Recalculate(bool full)
     if (!Document.Elements.empty()) {
         CurrentElement = Document.Elements.front().get();
         ForEachStop([](TBlankElement& element) {
+            if (TElementView* view = AsElementView(&element))
+                view->TakeControlPosition();
             if (auto* field = AsFieldView(&element); field && field->CellEditor)
                 field->RefreshControl();
         });
@@ -422,10 +431,80 @@ void TViewingMachine::WMKeyDown(TMessage& msg)
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
-    case VK_DOWN: TUniversalEditor::WMKeyDown(msg); break;
+    case VK_DOWN: PageKeys(key); break;
     default: break;
     }
     rememberFocus();
+}
+
+bool TViewingMachine::PageKeys(unsigned key)
+{
+    if (!Scroller)
+        return false;
+    TScroller& s = *Scroller;
+    const bool ctrl = KeyHeld(VK_CONTROL);
+    const int lastLine = std::max<int>(s.YRange, 1), lastColumn = std::max<int>(s.XRange, 1);
+    int column = CaretColumn, line = CaretLine;
+    int dx = 0, dy = 0;  // the arrows scroll by one cell
+    switch (key) {
+    case VK_PRIOR: line = ctrl ? 1 : std::max(line - (s.YPage + 1), 1); break;
+    case VK_NEXT: line = ctrl ? lastLine : std::min(line + s.YPage + 1, lastLine + 1); break;
+    case VK_END:
+        column = lastColumn;
+        line = std::max(line, 1);
+        break;
+    case VK_HOME: column = 1; break;
+    case VK_LEFT: column = std::max(column - 1, 1), dx = -1; break;
+    case VK_UP: line = std::max(line - 1, 1), dy = -1; break;
+    case VK_RIGHT: column = std::min(column + 1, lastColumn + 1), dx = 1; break;
+    case VK_DOWN: line = std::min(line + 1, lastLine + 1), dy = 1; break;
+    default: return false;
+    }
+    // The caret moves over the blank without meeting its elements: the
+    // current element stays current and keeps its control.
+    CaretColumn = column;
+    CaretLine = line;
+    if (dx || dy)
+        s.ScrollBy(dx, dy);
+    else
+        s.ScrollTo(column - 1, line - 1);
+    ViewOrigin = POINT{s.XPos, s.YPos};
+    if (GetFocus() == HWnd && !CurrentElement) {
+        const POINT at = PixelsOfTextPos(CaretColumn, CaretLine);
+        SetCaretPos(at.x, at.y);
+    }
+    return true;
+}
+
+void TViewingMachine::OnVScroll(TMessage& msg)
+{
+    TBlankEditor::OnVScroll(msg);
+    if (Scroller)
+        CaretLine = Scroller->YPos + 1;
+}
+
+void TViewingMachine::OnHScroll(TMessage& msg)
+{
+    TBlankEditor::OnHScroll(msg);
+    if (Scroller)
+        CaretColumn = Scroller->XPos + 1;
+}
+
+void TViewingMachine::Paint(HDC dc, PAINTSTRUCT& paint)
+{
+    TBlankEditor::Paint(dc, paint);
+    PostMessageA(HWnd, kMsgCellCurrent, 0, 0);
+}
+
+void TViewingMachine::OnSetFocus()
+{
+    TBlankEditor::OnSetFocus();
+    if (!HWnd)
+        return;
+    if (CurrentElement)
+        RedrawWindow(HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SendMessageA(HWnd, kMsgFocusCurrent, 0, 0);
+    PostMessageA(HWnd, kMsgAskReloadChanged, 0, 0);
 }
 
 TFieldElementView* TViewingMachine::FindOutputFieldAt(int column, int line)
@@ -610,6 +689,11 @@ bool TViewingMachine::DispatchEvents(TMessage& msg)
         msg.Result = 0;
         return true;
     case WM_COMMAND: {
+        // The legal reference answers whether it showed the title.
+        if (LOWORD(msg.WParam) == kCmLegalReference && !msg.LParam) {
+            msg.Result = OpenLegalReference() ? 0 : -1;
+            return true;
+        }
         const HWND control = reinterpret_cast<HWND>(msg.LParam);
         if (HIWORD(msg.WParam) != 0 || !control || !IsChild(HWnd, control))
             return false;
@@ -649,7 +733,8 @@ void TViewingMachine::SaveToArchive(bool show)
     const std::string name = Trimmed(Blank.Header.Archive.Text());
     if (name.empty() || !ViewerHooks.FindArchiveFile)
         return;
-    const std::string file = ViewerHooks.FindArchiveFile(name);
+    // The first save of a blank makes its archive in the first archive folder.
+    const std::string file = ViewerHooks.FindArchiveFile(name, true);
     if (file.empty())
         return;
     if (!ViewerHooks.ArchiveWindow) {
@@ -688,7 +773,8 @@ bool TViewingMachine::CanClose()
     const std::string name = Trimmed(Blank.Header.Archive.Text());
     if (name.empty())
         return true;
-    const std::string file = ViewerHooks.FindArchiveFile ? ViewerHooks.FindArchiveFile(name) : std::string();
+    // The question names the file that Yes writes, made new when need be.
+    const std::string file = ViewerHooks.FindArchiveFile ? ViewerHooks.FindArchiveFile(name, true) : std::string();
     const int answer = ShowMessageBox(this, ResText(kTextSaveToArchive) + file + " ?", BoxWarning | BoxYesNoCancel);
     if (answer == IDCANCEL)
         return false;

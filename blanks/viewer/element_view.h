@@ -23,6 +23,10 @@ public:
     virtual void RefreshControl() = 0;
     // The keyboard focus to the control; false without one.
     virtual bool TakeFocus() = 0;
+    // The control's own parts drawn again at once.
+    virtual void RepaintControl() {}
+    // The element takes back the place and size its control was made with.
+    virtual void TakeControlPosition() {}
     // Whether the user changed it since the flag was cleared.
     virtual bool Changed() const { return false; }
     virtual void SetChanged(bool) {}

@@ -1,6 +1,7 @@
 // Field views of a filled blank: the value, its exchange with the cell
 // editor and the archive, complaints and picks.
 #include "blanks/viewer/field_element_view.h"
+#include "reports/syntax_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -471,7 +472,7 @@ std::string TFieldDisplay::LineText(int row) const
     return text;
 }
 
-void TFieldDisplay::Paint(HDC dc, const TCellMetrics& metrics, HFONT font)
+void TFieldDisplay::Paint(HDC dc, const TCellMetrics& metrics, HFONT font, bool printing)
 {
     const int saved = SaveDC(dc);
     if (font)
@@ -483,7 +484,27 @@ void TFieldDisplay::Paint(HDC dc, const TCellMetrics& metrics, HFONT font)
     const SIZE size = metrics.CellsToPixels(Owner.Width, Owner.Height);
     RECT whole{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
-    if (Owner.Font.has_value() || Owner.Orientation != 0) {
+    TEXTMETRICA textMetrics{};
+    if (Owner.Orientation != 0) {
+        // The text turned with the font, from the corner it starts at, kept
+        // inside the field.
+        POINT start{whole.right - 2, whole.top};
+        if (Owner.Orientation == 2)
+            start = POINT{whole.right - 2, whole.bottom - 2};
+        else if (Owner.Orientation == 3)
+            start = POINT{whole.left, whole.bottom - 2};
+        ExtTextOutA(dc, start.x, start.y, ETO_CLIPPED, &whole, Text.data(), static_cast<UINT>(Text.size()), nullptr);
+    } else if (Owner.Font.has_value() && printing && Owner.Height <= 1 && GetTextMetricsA(dc, &textMetrics) &&
+               (textMetrics.tmPitchAndFamily & TMPF_FIXED_PITCH)) {
+        // A proportional font (Windows names it by the fixed-pitch bit) on
+        // paper keeps the cells of a one-line field: every character takes
+        // the font's average width.
+        const int savedClip = SaveDC(dc);
+        IntersectClipRect(dc, whole.left, whole.top, whole.right, whole.bottom);
+        DrawSpacedText(dc, whole.left, whole.top, static_cast<int>(Text.size()), Text.c_str(),
+                       textMetrics.tmAveCharWidth);
+        RestoreDC(dc, savedClip);
+    } else if (Owner.Font.has_value()) {
         DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &whole, DT_WORDBREAK | DT_NOPREFIX);
     } else {
         const bool number = Owner.Value && Owner.Value->Type == TypeNumber;
@@ -706,6 +727,24 @@ bool TFieldElementView::TakeFocus()
     return true;
 }
 
+void TFieldElementView::RepaintControl()
+{
+    if (CellEditor && CellEditor->Button && CellEditor->Button->HWnd)
+        RedrawWindow(CellEditor->Button->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void TFieldElementView::TakeControlPosition()
+{
+    // The cell keeps the field's place as it was when the cell was made; a
+    // re-read blank may have moved the field, the cell has not.
+    if (!CellEditor)
+        return;
+    X = CellEditor->FieldRect.left;
+    Y = CellEditor->FieldRect.top;
+    Width = CellEditor->FieldRect.right;
+    Height = CellEditor->FieldRect.bottom;
+}
+
 bool TFieldElementView::Changed() const { return CellEditor && CellEditor->Document.Modified; }
 
 void TFieldElementView::SetChanged(bool changed)
@@ -716,12 +755,22 @@ void TFieldElementView::SetChanged(bool changed)
 
 HFONT TFieldElementView::DisplayFont(HDC dc)
 {
-    if (Font) {
+    const bool turned = !IsInputField() && Orientation != 0;
+    if (Font || (turned && Host)) {
         if (!ownFont_) {
             LOGFONTA font{};
-            static_assert(sizeof font == std::tuple_size_v<TFieldFont>, "the field font is a LOGFONTA");
-            std::memcpy(&font, Font->data(), sizeof font);
-            font.lfFaceName[LF_FACESIZE - 1] = 0;
+            if (Font) {
+                static_assert(sizeof font == std::tuple_size_v<TFieldFont>, "the field font is a LOGFONTA");
+                std::memcpy(&font, Font->data(), sizeof font);
+                font.lfFaceName[LF_FACESIZE - 1] = 0;
+            } else {
+                font = Host->CellLogFont(FieldIsBold(*this));
+            }
+            if (turned) {
+                // Tenths of a degree for the orientations 1 to 3.
+                static const LONG kTenths[4] = {0, 2700, 1800, 900};
+                font.lfEscapement = font.lfOrientation = kTenths[Orientation & 3];
+            }
             ownFont_ = CreateFontIndirectA(&font);
         }
         return ownFont_;
@@ -734,7 +783,7 @@ HFONT TFieldElementView::DisplayFont(HDC dc)
 void TFieldElementView::Paint(HDC dc, const TCellMetrics& screen)
 {
     if (!IsInputField() && Display)
-        Display->Paint(dc, screen, DisplayFont(dc));
+        Display->Paint(dc, screen, DisplayFont(dc), false);
 }
 
 void TFieldElementView::PaintAux(HDC dc, const TCellMetrics& page)
@@ -742,7 +791,7 @@ void TFieldElementView::PaintAux(HDC dc, const TCellMetrics& page)
     if (!FieldIsPrinted(*this))
         return;
     if (!IsInputField() && Display)
-        Display->Paint(dc, page, DisplayFont(dc));
+        Display->Paint(dc, page, DisplayFont(dc), true);
     else if (CellEditor)
         CellEditor->PrintPaint(dc, page);
 }

@@ -35,7 +35,9 @@ public:
     std::vector<std::string> Rows() const;
     // One row (from 1), a number padded with blanks on the left to W.
     std::string LineText(int row) const;
-    void Paint(HDC dc, const TCellMetrics& metrics, HFONT font);
+    // On paper (printing) a one-line field of a proportional own font keeps
+    // its cells; a turned field draws turned, inside its rectangle.
+    void Paint(HDC dc, const TCellMetrics& metrics, HFONT font, bool printing);
 };
 
 class TFieldElementView : public TFieldElement, public TElementView {
@@ -108,6 +110,8 @@ public:
     bool ExchangeValue(int direction, TArchiveRecord& record) override;
     void RefreshControl() override;
     bool TakeFocus() override;
+    void RepaintControl() override;
+    void TakeControlPosition() override;
     bool Changed() const override;
     void SetChanged(bool changed) override;
 

@@ -53,17 +53,15 @@ bool TViewingMachine::HandleOwnCommand(std::uint16_t command)
         break;
     case kCmEditBlank: OpenBlankEditorWindow(FileName); break;
     case cmDefaultFont: UseDocumentFont(); break;
-    case kCmLegalReference:
-        if (AccountWindowShell.LegalRefOpen)
-            AccountWindowShell.LegalRefOpen(ShortStr(title));
-        break;
-    // The blank's own export event goes first.
+    case kCmLegalReference: OpenLegalReference(); break;
+    // The blank's own export event goes first, told the suite's
+    // application word as the standard export names it.
     case kCmCalcExport:
-        if (!ExportEvent(kSpreadsheetEvent, "CALC "))
+        if (!ExportEvent(kSpreadsheetEvent, "OPENOFFICE CALC "))
             OfficeExport(*this, kExportCalc);
         break;
     case kCmWriterExport:
-        if (!ExportEvent(kTextEvent, "WRITER "))
+        if (!ExportEvent(kTextEvent, "OPENOFFICE WRITER "))
             OfficeExport(*this, kExportWriter);
         break;
     case kCmXmlExport: OfficeExport(*this, kExportXml); break;
@@ -85,11 +83,21 @@ bool TViewingMachine::OwnCommandEnabled(std::uint16_t command, bool& enabled)
         return true;
     }
     case kCmLegalReference: enabled = LegalReferenceFor(BlankTitleText(Blank.Header)); return true;
-    case kCmCalcExport:
-    case kCmWriterExport: enabled = Calculated && SuiteAvailable(); return true;
+    case kCmCalcExport: enabled = Calculated && SuiteAvailable(); return true;
+    // Writer takes a filled blank only through the blank's own event.
+    case kCmWriterExport: enabled = Calculated && SuiteAvailable() && HasExportEvent(kTextEvent); return true;
     case kCmXmlExport: enabled = Calculated; return true;
     default: return false;
     }
+}
+
+bool TViewingMachine::OpenLegalReference()
+{
+    const std::string title = BlankTitleText(Blank.Header);
+    if (!LegalReferenceFor(title) || !AccountWindowShell.LegalRefOpen)
+        return false;
+    AccountWindowShell.LegalRefOpen(ShortStr(title));
+    return true;
 }
 
 void TViewingMachine::UseDocumentFont()

@@ -20,13 +20,14 @@
 #include "ui/dialog_utils.h"
 #include "script/compiler/compiler_config.h"
 #include "ui/hint_window.h"
+#include "ui/waiter.h"
 
 TViewerHooks ViewerHooks;
 
 namespace {
 
 constexpr std::uint16_t kTextArchiveUnreadable = 10203, kTextArchiveExtension = 10017, kTextSourceChanged = 10127,
-                        kTextOverwrite = 10236;
+                        kTextOverwrite = 10236, kTextViewFrameIcon = 10001, kTextLoadingValues = 10375;
 constexpr UINT_PTR kHintTimer = 666;
 // Bits 0 and 2 added to the program's compiler options, as the fill
 // commands open viewers.
@@ -177,8 +178,11 @@ void TViewingMachine::Open()
         if (element && element->AutoExtend)
             RaiseLongestLine(element->X + element->Width);
     UpdateScroller();
-    StartTimers();
+    // The current cell is repainted and scrolled into view once the window
+    // is shown.
     PostMessageA(HWnd, kMsgCurrentShown, 0, 0);
+    PostMessageA(HWnd, kMsgScrollCurrent, 0, 0);
+    StartTimers();
 }
 
 void TViewingMachine::FillFromArchiveFile()
@@ -186,7 +190,7 @@ void TViewingMachine::FillFromArchiveFile()
     const std::string name = Blank.Header.Archive.Text();
     if (name.empty() || !ViewerHooks.FindArchiveFile)
         return;
-    const std::string file = ViewerHooks.FindArchiveFile(name);
+    const std::string file = ViewerHooks.FindArchiveFile(name, false);
     if (file.empty())
         return;
     std::unique_ptr<TBlankArchive> archive = TBlankArchive::Create(file);
@@ -230,8 +234,23 @@ TBlankElement* TViewingMachine::StopElement(int direction)
     }
 }
 
+namespace {
+
+// "Загрузка значений объектов" while the values go in or out.
+struct TValuesWaiter {
+    TWaiter* Waiter = TWaiter::Create(10, LoadResString(kTextLoadingValues), 0x2000);
+    ~TValuesWaiter()
+    {
+        if (Waiter)
+            DisposeObject(Waiter);
+    }
+};
+
+}  // namespace
+
 void TViewingMachine::FillFromArchiveRecord(const TArchiveRecord& record)
 {
+    TValuesWaiter waiter;
     TArchiveRecord& values = const_cast<TArchiveRecord&>(record);  // taking reads only
     ForEachStop([&](TBlankElement& element) {
         if (TElementView* view = AsElementView(&element))
@@ -241,6 +260,7 @@ void TViewingMachine::FillFromArchiveRecord(const TArchiveRecord& record)
 
 std::unique_ptr<TArchiveRecord> TViewingMachine::CollectArchiveRecord(const std::string& keyIdentifier)
 {
+    TValuesWaiter waiter;
     std::unique_ptr<TArchiveRecord> record = TArchiveRecord::Create();
     if (!record)
         return nullptr;
@@ -365,8 +385,22 @@ bool TViewingMachine::Dispatch(TMessage& msg)
         if (msg.LParam)
             CurrentElement = reinterpret_cast<TBlankElement*>(msg.LParam);
         else if (CurrentElement && GetFocus() == HWnd)
-            FocusStop(CurrentElement);
+            FocusStop(CurrentElement);  // the opening's first cell
+        if (CurrentElement && msg.WParam)
+            ScrollElementIntoView(*CurrentElement);
+        if (TElementView* view = AsElementView(CurrentElement))
+            view->RepaintControl();
         StatusChanged();
+        return true;
+    case kMsgScrollCurrent:
+        if (msg.LParam)
+            BringWindowToTop(reinterpret_cast<HWND>(msg.LParam));
+        else if (CurrentElement)
+            ScrollElementIntoView(*CurrentElement);
+        return true;
+    case kMsgFocusCurrent:
+        if (TElementView* view = AsElementView(CurrentElement))
+            view->TakeFocus();
         return true;
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
     case kMsgAskReloadChanged: msg.Result = AskReloadChanged() ? 1 : 0; return true;
@@ -411,6 +445,14 @@ TViewFrame::TViewFrame(TWindowBase* parent, const std::string& fileName, bool ca
     : TBlankEditorFrame(parent, nullptr)
 {
     Editor = new TViewingMachine(this, compilerOptions, compileOnly, fileName, calculateAtOnce);
+}
+
+void TViewFrame::FillClassInfo(WNDCLASSEXA& info)
+{
+    TBlankEditorFrame::FillClassInfo(info);
+    const ShortStr icon = LoadResString(kTextViewFrameIcon);
+    if (HICON loaded = LoadIconA(GetModuleHandleA(nullptr), std::string(icon.View()).c_str()))
+        info.hIcon = loaded;
 }
 
 bool TViewFrame::Dispatch(TMessage& msg)
@@ -467,12 +509,15 @@ std::vector<TStatusPane> TViewFrame::StatusPanes()
     return panes;
 }
 
-TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName)
+TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName,
+                             bool fillFromArchive)
 {
     if (!parent)
         return nullptr;
-    auto* frame = dynamic_cast<TViewFrame*>(
-        OpenWindowEx(new TViewFrame(parent, fileName, calculateAtOnce, false, ViewingOptions()), true));
+    auto* made = new TViewFrame(parent, fileName, calculateAtOnce, false, ViewingOptions());
+    if (made->Viewer())
+        made->Viewer()->FillFromArchive = fillFromArchive;
+    auto* frame = dynamic_cast<TViewFrame*>(OpenWindowEx(made, true));
     // The messages of a failed first run were brought forward before the
     // viewer was shown over them: they come forward again.
     if (frame && frame->Viewer() && frame->Viewer()->OpeningRunFailed && !HasNoSeriousNewMessage() &&

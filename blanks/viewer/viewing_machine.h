@@ -32,6 +32,11 @@ inline constexpr LRESULT kViewingMachineAnswer = 666;
 // Posted to a viewing machine: ask whether to reload a changed source
 // (only while it is marked changed), and open the blank again.
 inline constexpr UINT kMsgAskReloadChanged = 2035;
+// Posted: lParam 0 scrolls the current element into view, else the window
+// lParam comes to the top. Sent: the current element's control takes the
+// keyboard focus.
+inline constexpr UINT kMsgScrollCurrent = 2036;
+inline constexpr UINT kMsgFocusCurrent = 2037;
 inline constexpr UINT kMsgViewerReopen = 2049;
 
 class TViewFrame;
@@ -39,8 +44,10 @@ class TViewFrame;
 // What the viewing machine takes from the parts above it.
 struct TViewerHooks {
     // The archive file of a name as the archive folders give it (an absolute
-    // name as it stands); empty when there is none.
-    std::string (*FindArchiveFile)(const std::string& name) = nullptr;
+    // name as it stands); empty when there is none. With mayBeNew a name
+    // no folder holds yet is given in the first archive folder, where
+    // saving makes the file.
+    std::string (*FindArchiveFile)(const std::string& name, bool mayBeNew) = nullptr;
     // Seams of the tests that watch the calculation and the saving of the
     // user's print settings; unbound, the viewer does its own.
     bool (*CalculateBlank)(TViewingMachine& viewer, bool prepareOnly) = nullptr;
@@ -214,6 +221,17 @@ public:
     int ActionMenuSet() const override { return 2; }
     int BlankExtActionKind() const override { return 3; }
     void OnLButtonDown(TMessage& msg) override;
+    // Page Up and Down, Home, End and the arrows move the caret over the
+    // blank and scroll the view to it; the current element stays.
+    bool PageKeys(unsigned key) override;
+    // The caret line or column follows the scroll position.
+    void OnVScroll(TMessage& msg) override;
+    void OnHScroll(TMessage& msg) override;
+    // After painting, the current cell's button is repainted (2038).
+    void Paint(HDC dc, PAINTSTRUCT& paint) override;
+    // Gaining the focus hands it to the current element's control and asks
+    // about a source saved meanwhile.
+    void OnSetFocus() override;
     // The current element moves to the stop unless the current one holds
     // invalid input (it complains and stays); the current one takes the
     // focus and is scrolled into view.
@@ -248,6 +266,8 @@ public:
     bool OwnCommandEnabled(std::uint16_t command, bool& enabled);
     // The program's document font for the blank and every control.
     void UseDocumentFont();
+    // The blank's title in the legal reference system; true when shown.
+    bool OpenLegalReference();
 
     // Every field's cell text into its value.
     void CommitControls();
@@ -301,6 +321,8 @@ public:
     TViewingMachine* Viewer() { return static_cast<TViewingMachine*>(Editor); }
 
     const char* ClassName() override { return "LVTVIEWFRAMEEX"; }
+    // The universal editor's frame icon, not the blank editor's.
+    void FillClassInfo(WNDCLASSEXA& info) override;
     bool Dispatch(TMessage& msg) override;
     // The source-changed mark, the current element's comment and details,
     // the overwrite mark of its cell and the blank's file.
@@ -311,8 +333,10 @@ public:
 };
 
 // A frame for filling a blank in the parent (the MDI client), created;
-// nil when the blank cannot be read.
-TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName);
+// nil when the blank cannot be read. Without fillFromArchive the viewer
+// does not take the archive's last record on opening.
+TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName,
+                             bool fillFromArchive = true);
 // The blank for filling in the main window; nil when it cannot be read.
 TViewFrame* OpenBlankForFilling(const std::string& fileName);
 // The viewing machine of a window that answers the frame query; nil otherwise.

@@ -247,6 +247,15 @@ bool ShowRunErrors(TScriptContext* module)
     return true;
 }
 
+void ShowSelectedMessageSource(TScriptContext* module)
+{
+    TScriptMessageList& list = ScriptMessages();
+    if (!MessageWindowAvailable() || MessageWindowHooks.ShowSource == nullptr || HasNoSeriousNewMessage() ||
+        list.FirstNew >= std::int32_t(list.Messages.size()) || (module != nullptr && !module->MayShowErrorSource()))
+        return;
+    MessageWindowHooks.ShowSource(*list.Messages[size_t(list.FirstNew)]);
+}
+
 void FirstNewMessageText(ShortStr& out)
 {
     TScriptMessageList& list = ScriptMessages();

@@ -82,6 +82,9 @@ struct TMessageWindowHooks {
     void (*ShowSource)(const TScriptMessage& message) = nullptr;
 };
 extern TMessageWindowHooks MessageWindowHooks;
+// The message window points at the source of its selected message (the
+// first new one), when the window is there and the run left a message.
+void ShowSelectedMessageSource(TScriptContext* module);
 // The program shows its messages in the window: its hooks are filled and
 // its main window exists (not in batch runs, early start-up or after the
 // main window closed).

@@ -37,6 +37,7 @@
 #include "blanks/archive/byte_stream.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "blanks/viewer/viewing_machine.h"
 #include <fstream>
 #include "tests/blanks/dialog_answer.h"
 #include "script/runtime/compiled_program.h"
@@ -64,9 +65,8 @@ void DrainMessages() {
   }
 }
 
-// The frame query a viewing machine's window answers.
+// The frame query a viewing machine's window answers (kViewFrameAnswer).
 constexpr UINT kViewFrameQuery = 2029;
-constexpr LRESULT kViewFrameAnswer = 777;
 constexpr UINT kFileOpenQuery = WM_USER + 1009;
 
 class BlankChooserShell : public ::testing::Test {

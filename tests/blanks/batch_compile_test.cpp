@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -285,6 +286,21 @@ TEST_F(BlankBatch, BlanksOfAMaskCompileCountAndSkipWhatIsUpToDate)
     asked = 0;
     WalkBlankMask(kBatchAsk | kBatchBreak, Path("BAD.BLW"));
     EXPECT_EQ(asked, 1);
+
+    // An unreadable blank of the walk is a failure without a question: the
+    // walk goes on to the next blank whatever the options.
+    const std::string junk = Path("GJUNK.BLW");
+    std::ofstream(junk, std::ios::binary) << "junk";
+    answers = {IDNO};
+    asked = 0;
+    counts = WalkBlankMask(kBatchAsk | kBatchBreak, Path("G*.BLW"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(counts.Errors, 1);
+    EXPECT_EQ(counts.Success, 1);
+    counts = WalkBlankMask(kBatchBreak, Path("G*.BLW"));
+    EXPECT_EQ(counts.Errors, 1);
+    EXPECT_EQ(counts.Success, 1);
+    DeleteFileA(junk.c_str());
 
     // One blank never asks; a missing one is a failure.
     asked = 0;

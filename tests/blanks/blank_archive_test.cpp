@@ -160,6 +160,24 @@ int WINAPI RecordArchiveBox(HWND, LPCSTR text, LPCSTR, UINT)
     return IDOK;
 }
 
+// A read-only archive does not open: nothing could be stored in it.
+TEST(BlankArchive, AReadOnlyArchiveDoesNotOpen)
+{
+    const std::string path = TempArchive("readonly");
+    {
+        auto archive = TBlankArchive::Create(path);
+        ASSERT_NE(archive, nullptr);
+        ASSERT_TRUE(archive->Append(*Record(5, 5, "kept"), false));
+    }
+    const std::string bytes = FileBytes(path);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(TBlankArchive::Create(path), nullptr);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_NE(TBlankArchive::Create(path), nullptr);
+    DeleteFileA(path.c_str());
+}
+
 TEST(BlankArchive, TheLoadErrorNamesTheArchiveFile)
 {
     const MessageBoxFunction saved = BoxFunction;
@@ -366,9 +384,12 @@ TEST(BlankArchive, SortMergeAndConversionRefuseAFileNotReadWholeAndLeaveItAsItWa
     EXPECT_FALSE(archive->Sort());
     EXPECT_FALSE(archive->MergeFrom(good));
     EXPECT_EQ(FileBytes(path), damaged);
-    // Nor is a damaged archive merged into a good one in part.
-    EXPECT_FALSE(TBlankArchive::Create(good)->MergeFrom(path));
-    EXPECT_EQ(FileBytes(good), goodBytes);
+    // A damaged archive merged into a good one gives the records before
+    // the one that cannot be read, and stays as it was.
+    EXPECT_TRUE(TBlankArchive::Create(good)->MergeFrom(path));
+    EXPECT_EQ(TBlankArchive::Create(good)->RecordCount(), 1 + 39);
+    EXPECT_EQ(FileBytes(path), damaged);
+    WriteBytes(good, goodBytes);
 
     // A Windows chain cut short is taken for the DOS layout: neither sorted
     // in it nor converted from it.

@@ -5,6 +5,8 @@
 // viewer commands and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "blanks/list/blank_opening.h"
 
 #include <windows.h>
@@ -238,10 +240,14 @@ TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
     SendMessageA(viewer.HWnd, WM_COMMAND, kCmWordExport, 0);
     EXPECT_EQ(exported, 0);
     EXPECT_FALSE(viewer.ExportEvent(1, "EXCEL "));
+    // Writer's export tells the event the suite's application word.
+    ViewerHooks.OfficeSuiteAvailable = [] { return true; };
+    viewer.Calculated = true;
+    SendMessageA(viewer.HWnd, WM_COMMAND, 50023, 0);
 
     const std::vector<std::string> expected = {"Shift+F5||", "Shift+F2|Note|a \"quoted\" line",
                                                "Ctrl+Alt+Click|Total|42.00", "Button:Go|Go|" + Cp("Расчёт"),
-                                               "Export:Text||WORD "};
+                                               "Export:Text||WORD ", "Export:Text||OPENOFFICE WRITER "};
     EXPECT_EQ(ShownBoxes(), expected);
     EXPECT_FALSE(viewer.EventRunning);
     // A menu entry of the blank-event kind fires it in the viewer's frame,
@@ -456,6 +462,66 @@ TEST_F(BlankEventsTest, StopsWrapAndRecalculationKeepsInputsAndDropsRunTimeButto
     EXPECT_TRUE(ShownBoxes().empty());
 }
 
+// Page Up and Down (from a cell too), Home, End and the arrows move the
+// caret over the blank and scroll to it; the field stays current, so Enter
+// goes on to the next field and nothing is recalculated.
+TEST_F(BlankEventsTest, PageKeysMoveTheCaretAndKeepTheCurrentField)
+{
+    WriteBlank({});
+    TViewingMachine& viewer = Open();
+    TFieldElementView* sum = FieldOf(viewer, "Sum");
+    TFieldElementView* note = FieldOf(viewer, "Note");
+    ASSERT_TRUE(sum && note && sum->CellEditor && viewer.Scroller);
+    SetFocus(sum->CellEditor->HWnd);
+    Pump();
+    ASSERT_EQ(viewer.CurrentElement, sum);
+    const TScroller& s = *viewer.Scroller;
+    const int page = s.YPage, lastLine = std::max<int>(s.YRange, 1), lastColumn = std::max<int>(s.XRange, 1);
+    viewer.CaretColumn = 3;
+    viewer.CaretLine = 2;
+    struct Case {
+        unsigned key;
+        bool ctrl, fromCell;
+        int column, line;
+    };
+    const Case cases[] = {
+        {VK_NEXT, false, true, 3, std::min(2 + page + 1, lastLine + 1)},
+        {VK_NEXT, true, true, 3, lastLine},
+        {VK_PRIOR, false, true, 3, std::max(lastLine - (page + 1), 1)},
+        {VK_PRIOR, true, false, 3, 1},
+        {VK_END, false, false, lastColumn, 1},
+        {VK_HOME, false, false, 1, 1},
+        {VK_LEFT, false, false, 1, 1},
+        {VK_RIGHT, false, false, 2, 1},
+        {VK_DOWN, false, true, 2, 2},
+        {VK_UP, false, false, 2, 1},
+        {VK_UP, false, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        Key(c.fromCell ? sum->CellEditor->HWnd : viewer.HWnd, c.key, c.ctrl);
+        EXPECT_EQ(viewer.CaretColumn, c.column) << c.key << " " << c.ctrl;
+        EXPECT_EQ(viewer.CaretLine, c.line) << c.key << " " << c.ctrl;
+        EXPECT_EQ(viewer.CurrentElement, sum) << c.key << " " << c.ctrl;
+        if (c.key == VK_NEXT || c.key == VK_PRIOR)
+            EXPECT_EQ(s.YPos, std::clamp(c.line - 1, 0, std::max<int>(s.YRange - s.YPage, 0))) << c.key;
+    }
+    // The scroll bars take the caret along: line and column follow the
+    // scroll position.
+    viewer.CaretLine = 7;
+    viewer.CaretColumn = 9;
+    SendMessageA(viewer.HWnd, WM_VSCROLL, SB_TOP, 0);
+    SendMessageA(viewer.HWnd, WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(viewer.CaretLine, s.YPos + 1);
+    EXPECT_EQ(viewer.CaretColumn, s.XPos + 1);
+    EXPECT_EQ(viewer.CurrentElement, sum);
+
+    // Enter in the cell goes on to the next field: nothing is recalculated.
+    SendMessageA(viewer.HWnd, kMsgCellNext, VK_RETURN, 0);
+    EXPECT_EQ(viewer.CurrentElement, note);
+    EXPECT_EQ(calculations.Full, 0);
+    EXPECT_TRUE(ShownBoxes().empty());
+}
+
 TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
 {
     WriteBlank({});
@@ -488,7 +554,7 @@ TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
     // With an archive the question comes; Cancel keeps the window open.
     WriteBlank({}, "DEMO");
     TViewingMachine& archived = Open();
-    ViewerHooks.FindArchiveFile = [](const std::string&) { return std::string("C:\\LV\\DEMO.BAR"); };
+    ViewerHooks.FindArchiveFile = [](const std::string&, bool) { return std::string("C:\\LV\\DEMO.BAR"); };
     archived.CurrentElement = FieldOf(archived, "Sum");
     FieldOf(archived, "Sum")->SetChanged(true);
     boxAnswer = IDCANCEL;

@@ -273,7 +273,7 @@ TEST_F(BlankScriptElements, SetupProgramLegalReferenceAndSuiteExports)
         {130, false, true, true, true, false},     {130, true, false, false, false, true},
         {50016, false, true, true, false, false},  {50016, false, false, false, true, true},
         {50020, false, false, true, false, false}, {50020, false, true, false, false, false},
-        {50020, false, true, true, false, true},   {50023, false, true, true, false, true},
+        {50020, false, true, true, false, true},   {50023, false, true, true, false, false},
         {50023, false, true, false, false, false}, {50021, false, false, true, false, false},
         {50021, false, true, false, false, true},  {1011, false, false, false, false, true},
     };
@@ -286,6 +286,14 @@ TEST_F(BlankScriptElements, SetupProgramLegalReferenceAndSuiteExports)
                                                                << c.suite << c.legal;
     }
 
+    // Writer takes the blank through its "Export:Text" event only.
+    viewer.Blank.Events.push_back(std::make_unique<TBlankEvent>("Export:Text"));
+    viewer.Calculated = true;
+    calls.Suite = true;
+    EXPECT_TRUE(viewer.CommandEnabled(50023));
+    calls.Suite = false;
+    EXPECT_FALSE(viewer.CommandEnabled(50023));
+
     BlankSetSetupProgram(viewer.Blank.Header, "SETUP.LVX");
     viewer.Calculated = true;
     calls.Suite = calls.Legalised = true;
@@ -293,7 +301,12 @@ TEST_F(BlankScriptElements, SetupProgramLegalReferenceAndSuiteExports)
         EXPECT_TRUE(viewer.HandleCommand(command)) << command;
     EXPECT_EQ(calls.Setup, (std::vector<std::string>{"SETUP.LVX|Act"}));
     EXPECT_EQ(calls.Legal, (std::vector<std::string>{"Act"}));
-    EXPECT_EQ(calls.Exports, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(calls.Exports, (std::vector<int>{2, 3})) << "Writer went to the blank's event";
+    // The legal reference tells its caller whether the title was shown.
+    EXPECT_EQ(SendMessageA(viewer.HWnd, WM_COMMAND, 50016, 0), 0);
+    calls.Legalised = false;
+    EXPECT_EQ(SendMessageA(viewer.HWnd, WM_COMMAND, 50016, 0), -1);
+    viewer.Blank.Events.pop_back();
     // Disabled commands do nothing.
     calls = {};
     viewer.Calculated = false;

@@ -353,12 +353,14 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     TLibraryRoutineInfo chosen;
     std::string title;
     int columns = 0;
+    bool findButton = false;
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto* view = dynamic_cast<TRoutineListView*>(
                 dynamic_cast<TTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
             ASSERT_NE(view, nullptr);
             columns = view->ColumnCount();
+            findButton = d.BarButtonWithCommand(24326) != nullptr;  // the selection dialog's find
         });
         EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", kRoutinesResultColumn | 0x04, chosen, 4, ""));
         title = answer.Title;
@@ -397,6 +399,7 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     EXPECT_TRUE(errors);
     EXPECT_EQ(chosen.Name, Cp1251("Сумма"));
     EXPECT_EQ(columns, 3);
+    EXPECT_TRUE(findButton);
     EXPECT_EQ(first.Name, Cp1251("Сумма"));
     EXPECT_EQ(again.Name, Cp1251("Сумма"));
     EXPECT_EQ(title, Cp1251("Процедуры библиотеки BANK"));
@@ -415,8 +418,8 @@ TEST(LibraryRoutineChooser, SignaturePatternsTellByValueFromByReference)
     } cases[] = {
         {&byValue, "sss", true},         {&lastByReference, "sss", false}, {&lastByReference, "ssS", true},
         {&lastByReference, "ss?", true}, {&lastByReference, "ss#", false}, {&byValue, "ss#", true},
-        {&byValue, "ss", false},         {&byValue, "***", true},          {&object, "*", true},
-        {&object, "#", true},            {&object, "v", false},            {&mixed, "vDbt", true},
+        {&byValue, "ss", false},         {&byValue, "***", true},          {&object, "*", false},
+        {&object, "#", false},            {&object, "v", false},            {&mixed, "vDbt", true},
         {&mixed, "vdbt", false},
     };
     for (const TCase& c : cases)

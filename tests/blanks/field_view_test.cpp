@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -247,6 +248,40 @@ std::vector<COLORREF> RenderPage(int w, int h, HFONT font, Draw draw)
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
     return pixels;
+}
+
+// An output field turned by 90 degrees shows its text going up inside its
+// rectangle, on the screen and on paper.
+TEST_F(FieldViewTest, ATurnedOutputFieldDrawsItsTextTurned)
+{
+    TFieldElementView* turned = Field(kFieldOutput, kInputString, 5, 2, 3, 10);
+    turned->Orientation = 3;
+    ValueBuffer value;
+    value.SetText("ABCDEFGH");
+    ASSERT_TRUE(turned->AssignValue(value, TypeString));
+    RECT client{};
+    GetClientRect(viewer->HWnd, &client);
+    const int w = client.right, h = client.bottom;
+    const POINT corner = viewer->PixelsOfTextPos(5, 2);
+    const POINT beyond = viewer->PixelsOfTextPos(8, 12);
+    for (const bool paper : {false, true}) {
+        const std::vector<COLORREF> pixels = RenderPage(w, h, viewer->EditorFont, [&](HDC dc) {
+            paper ? turned->PaintAux(dc, viewer->ScreenCellMetrics()) : turned->Paint(dc, viewer->ScreenCellMetrics());
+        });
+        RECT ink{w, h, -1, -1};
+        const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (pixels[std::size_t(y) * w + x] == text)
+                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x),
+                               std::max<LONG>(ink.bottom, y)};
+        ASSERT_GE(ink.right, ink.left) << "nothing drawn, paper " << paper;
+        EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left)) << "paper " << paper;
+        EXPECT_GE(ink.left, corner.x) << "paper " << paper;
+        EXPECT_LT(ink.right, beyond.x) << "paper " << paper;
+        EXPECT_GE(ink.top, corner.y) << "paper " << paper;
+        EXPECT_LT(ink.bottom, beyond.y) << "paper " << paper;
+    }
 }
 
 // A filled blank on paper: each input cell prints its text on the blank's

@@ -40,6 +40,9 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
 #include "reports/page_setup.h"
+#include "reports/page_setup_dialog.h"
+#include "reports/print_preview.h"
+#include "dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/application_base.h"
 #include "ui/hint_window.h"
@@ -76,9 +79,9 @@ protected:
         answer = IDOK;
         savedHooks = ViewerHooks;
         archiveFile = archive;
-        ViewerHooks.FindArchiveFile = [](const std::string&) {
+        ViewerHooks.FindArchiveFile = [](const std::string&, bool mayBeNew) {
             const DWORD attributes = GetFileAttributesA(archiveFile.c_str());
-            return attributes == INVALID_FILE_ATTRIBUTES ? std::string() : archiveFile;
+            return attributes == INVALID_FILE_ATTRIBUTES && !mayBeNew ? std::string() : archiveFile;
         };
         // Programs as the program makes them, compiled beside the blank.
         savedPrograms = DocumentProgramHooks;
@@ -338,6 +341,17 @@ TEST_F(ViewingMachineTest, MissingArchiveIsQuietADamagedOneIsReported)
     EXPECT_EQ(Boxes()[0].rfind(std::string(LoadResString(10203).View()), 0), 0u) << Boxes()[0];
 }
 
+// A blank file that cannot be opened opens no viewer; the file's own error
+// says why.
+TEST_F(ViewingMachineTest, ABlankThatCannotBeOpenedIsToldByItsFileError)
+{
+    path = folder + "\\NOSUCH.BLW";
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("NOSUCH.BLW"), std::string::npos) << Boxes()[0];
+}
+
 TEST_F(ViewingMachineTest, DuplicateKeysFindTheFirstAndCompileOnlyLeavesNoWindow)
 {
     TViewFrame* frame = Open();
@@ -582,10 +596,51 @@ TEST_F(ViewingMachineTest, TheUsersFontAndPrintSettingsComeFromTheBlanksConf)
         TFieldElementView* sum = FieldOf(viewer, "Sum");
         ASSERT_TRUE(sum && sum->CellEditor);
         EXPECT_EQ(std::string(sum->CellEditor->Font.lfFaceName), std::string(viewer.Font.lfFaceName)) << c.name;
+        // A recalculation reads the blank again: the user's own come back.
+        viewer.Recalculate(true);
+        EXPECT_EQ(std::string(viewer.Font.lfFaceName) == "Arial", !c.brokenConf) << c.name << ", recalculated";
+        EXPECT_EQ(PageSetupFromBytes(viewer.Blank.Header.PageSetup).Left, own ? 25 : TPageSetup{}.Left)
+            << c.name << ", recalculated";
+        EXPECT_EQ(std::string(sum->CellEditor->Font.lfFaceName), std::string(viewer.Font.lfFaceName)) << c.name;
     }
     DeleteFileA(conf.c_str());
     RemoveDirectoryA("BLANKS");
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The page setup changed from the preview's button becomes the blank's and
+// the user's own; a blank that recalculates on print settings tells the
+// user a recalculation is needed.
+TEST_F(ViewingMachineTest, PageSettingsChangedInThePreviewReachTheBlank)
+{
+    CreateDirectoryA("BLANKS", nullptr);
+    const std::string conf = BlankSettingsFile(path);
+    DeleteFileA(conf.c_str());
+    WriteDemoBlank({}, {kBlankOptCustomPrintIni, kBlankOptRecalcOnPrintSettings});
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine& viewer = *frame->Viewer();
+    viewer.PrintPreview();
+    const HWND preview = FindWindowA("LvPrintPrevFrame", nullptr);
+    ASSERT_NE(preview, nullptr);
+    {
+        DialogAnswer answer(IDOK, [](TDialog& dialog) {
+            auto* setup = dynamic_cast<TPageSetupDialog*>(&dialog);
+            ASSERT_NE(setup, nullptr);
+            SetWindowTextA(setup->Margins[1]->HWnd, "33");
+        });
+        SendMessageA(preview, WM_COMMAND, cmPreviewSetup, 0);
+        EXPECT_TRUE(answer.Seen);
+    }
+    DestroyWindow(preview);
+    Pump();
+    EXPECT_EQ(PageSetupFromBytes(viewer.Blank.Header.PageSetup).Left, 33);
+    TPageSetup saved{};
+    EXPECT_TRUE(LoadBlankPrintSettings(path, saved));
+    EXPECT_EQ(saved.Left, 33);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{LoadResString(10448).Str()});
+    DeleteFileA(conf.c_str());
+    RemoveDirectoryA("BLANKS");
 }
 
 TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
@@ -608,10 +663,16 @@ TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
     ASSERT_FALSE(panes.empty());
     EXPECT_EQ(panes[0].Text, LoadResString(10127).Str());
 
-    // Asked: No keeps this viewer (unmarked); asked again, nothing is asked.
+    // Asked when the viewer gains the focus: No keeps this viewer
+    // (unmarked), whose current cell takes the focus; asked again, nothing
+    // is asked.
     answer = IDNO;
-    EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
+    SetFocus(viewer->HWnd);
+    Pump();
     ASSERT_EQ(Boxes().size(), 1u);
+    auto* current = AsFieldView(viewer->CurrentElement);
+    ASSERT_TRUE(current && current->CellEditor);
+    EXPECT_EQ(GetFocus(), current->CellEditor->HWnd);
     EXPECT_NE(Boxes()[0].find(LoadResString(10130).Str()), std::string::npos) << Boxes()[0];
     EXPECT_FALSE(viewer->SourceChanged);
     EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
