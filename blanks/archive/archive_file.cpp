@@ -51,6 +51,11 @@ bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint
 
 bool ArchiveFileWritable(const std::string& name)
 {
+    // The attribute first: an administrator may open a read-only file all
+    // the same.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     // Every work place keeps the file open only for the moment of a read or
     // a swap, so the file is shared for every access.
     HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,

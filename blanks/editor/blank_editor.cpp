@@ -106,9 +106,10 @@ int TBlankEditor::LoadFromFile()
         CloseHandle(probe);
     std::vector<std::uint8_t> bytes;
     bool got = ReadWholeFile(FileName, bytes);
-    if (!got && SharedOpen) {
+    if (!got && SharedOpen && !QuietLoad) {
         // Shared opens keep the editor's own load messages to themselves:
-        // the stream says why the file cannot be opened and may try again.
+        // the stream says why the file cannot be opened and may try again
+        // (a quiet load, unseen, says nothing).
         if (TBufFileStream* stream = TBufFileStream::Init(ShortStr(FileName), FileModeRead)) {
             CloseStream(stream);
             got = ReadWholeFile(FileName, bytes);

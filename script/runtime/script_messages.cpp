@@ -250,7 +250,9 @@ bool ShowRunErrors(TScriptContext* module)
 void ShowSelectedMessageSource(TScriptContext* module)
 {
     TScriptMessageList& list = ScriptMessages();
-    if (!MessageWindowAvailable() || MessageWindowHooks.ShowSource == nullptr || HasNoSeriousNewMessage() ||
+    // As after a run, only when the user's options ask for the source.
+    if ((GeneralOptions() & GeneralShowErrorSource) == 0 || !MessageWindowAvailable() ||
+        MessageWindowHooks.ShowSource == nullptr || HasNoSeriousNewMessage() ||
         list.FirstNew >= std::int32_t(list.Messages.size()) || (module != nullptr && !module->MayShowErrorSource()))
         return;
     MessageWindowHooks.ShowSource(*list.Messages[size_t(list.FirstNew)]);

@@ -83,7 +83,8 @@ struct TMessageWindowHooks {
 };
 extern TMessageWindowHooks MessageWindowHooks;
 // The message window points at the source of its selected message (the
-// first new one), when the window is there and the run left a message.
+// first new one), when the window is there, the run left a message and the
+// options ask for error sources.
 void ShowSelectedMessageSource(TScriptContext* module);
 // The program shows its messages in the window: its hooks are filled and
 // its main window exists (not in batch runs, early start-up or after the

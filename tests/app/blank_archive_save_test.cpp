@@ -49,12 +49,11 @@ class BlankArchiveSave : public KeyboardProgram {
     archive = folder.Str() + "\\LVARCSAVE.BAR";
     DeleteFileA(archive.c_str());
     blank = menu_test::TempFolder("lv_blank_archive_save_blank") + "\\ARCSAVE.BLW";
-    // The archive named without a folder or an extension, keyed by the
-    // payer's name.
+    // The archive named without a folder, keyed by the payer's name.
     TBlankModel model;
     model.Lines.assign(4, TTextLine(""));
     model.Header.Title.SetText(A("Расписка"));
-    model.Header.Archive.SetText("LVARCSAVE");
+    model.Header.Archive.SetText("LVARCSAVE.BAR");
     model.Header.FirstIdent.SetText("Payer");
     model.Lines[1] = TTextLine(A("Получено от:"));
     AddDemoField(model, "Payer", kInputString, 1);

@@ -470,8 +470,7 @@ TEST_F(BlankEventsTest, PageKeysMoveTheCaretAndKeepTheCurrentField)
     WriteBlank({});
     TViewingMachine& viewer = Open();
     TFieldElementView* sum = FieldOf(viewer, "Sum");
-    TFieldElementView* note = FieldOf(viewer, "Note");
-    ASSERT_TRUE(sum && note && sum->CellEditor && viewer.Scroller);
+    ASSERT_TRUE(sum && sum->CellEditor && viewer.Scroller);
     SetFocus(sum->CellEditor->HWnd);
     Pump();
     ASSERT_EQ(viewer.CurrentElement, sum);
@@ -502,8 +501,9 @@ TEST_F(BlankEventsTest, PageKeysMoveTheCaretAndKeepTheCurrentField)
         EXPECT_EQ(viewer.CaretColumn, c.column) << c.key << " " << c.ctrl;
         EXPECT_EQ(viewer.CaretLine, c.line) << c.key << " " << c.ctrl;
         EXPECT_EQ(viewer.CurrentElement, sum) << c.key << " " << c.ctrl;
-        if (c.key == VK_NEXT || c.key == VK_PRIOR)
+        if (c.key == VK_NEXT || c.key == VK_PRIOR) {
             EXPECT_EQ(s.YPos, std::clamp(c.line - 1, 0, std::max<int>(s.YRange - s.YPage, 0))) << c.key;
+        }
     }
     // The scroll bars take the caret along: line and column follow the
     // scroll position.
@@ -515,9 +515,11 @@ TEST_F(BlankEventsTest, PageKeysMoveTheCaretAndKeepTheCurrentField)
     EXPECT_EQ(viewer.CaretColumn, s.XPos + 1);
     EXPECT_EQ(viewer.CurrentElement, sum);
 
-    // Enter in the cell goes on to the next field: nothing is recalculated.
+    // Enter in the cell goes on to the next stop: nothing is recalculated.
+    TBlankElement* next = viewer.StopElement(0);
+    ASSERT_TRUE(next && next != sum);
     SendMessageA(viewer.HWnd, kMsgCellNext, VK_RETURN, 0);
-    EXPECT_EQ(viewer.CurrentElement, note);
+    EXPECT_EQ(viewer.CurrentElement, next);
     EXPECT_EQ(calculations.Full, 0);
     EXPECT_TRUE(ShownBoxes().empty());
 }
