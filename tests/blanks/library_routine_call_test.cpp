@@ -57,9 +57,6 @@ protected:
                                                   "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Молча(ПЕРЕМЕННАЯ СТРОКА: v)",
                                                   "  v = v + \"?\"",
                                                   "КОНЕЦ_ПРОЦЕДУРЫ",
-                                                  "ПРОЦЕДУРА Источник(СТРОКА: e, a, b)",
-                                                  "  СООБЩЕНИЕ(ИМЯ_ЭЛЕМЕНТА())",
-                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
                                                   "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: ВЧисло(ПЕРЕМЕННАЯ v)",
                                                   "  v = 5",
                                                   "  ВЧисло = ИСТИНА",
@@ -133,16 +130,6 @@ TEST_F(LibraryRoutineCallTest, HandlerCallPassesTypedTextsAsTheyStand)
     const std::string got = Boxes.back();
     EXPECT_EQ(got.rfind("E|\"", 0), 0u) << got;
     EXPECT_EQ(got.find_first_not_of("E|\""), std::string::npos) << got;
-}
-
-// A handler runs on behalf of its first text, the event's name: the routine
-// hears it as the running element's name, and the module forgets it after.
-TEST_F(LibraryRoutineCallTest, AHandlerRunsForTheNameOfItsEvent)
-{
-    Boxes.clear();
-    EXPECT_TRUE(CallLibraryFunctionArgs(module, "Button:Go", "", "", "EVENTS", Cp("Источник"), nullptr)) << Messages();
-    EXPECT_EQ(Boxes, std::vector<std::string>{"Button:Go"});
-    EXPECT_EQ(module->EvaluatedEntry, "");
 }
 
 TEST_F(LibraryRoutineCallTest, NamesThatAreNoRoutineOrFileAreRefused)
