@@ -32,8 +32,10 @@ struct SpareBuffers {
 };
 
 SpareBuffers& Spare() {
-  static SpareBuffers spare;
-  return spare;
+  // never destroyed: cursors the engine's state still holds at the
+  // library's unload give their buffers back after the statics went
+  static SpareBuffers* spare = new SpareBuffers;
+  return *spare;
 }
 
 template <typename T>
