@@ -231,4 +231,39 @@ TEST_F(ReadAheadTest, ARangePastItsFirstWalkGivesExactlyItsRecords) {
   ASSERT_EQ(e.BdeCloseDatabase(&narrow), BDE_OK);
 }
 
+// A range read after another, on a cursor opened after the first was closed
+// (whose record room the walk takes over): blank fields read blank, with
+// none of the earlier records' bytes in them.
+using RangeRoomTest = EngineTest;
+
+TEST_F(RangeRoomTest, ARangeAfterAnotherHoldsNothingOfItsRecords) {
+  ASSERT_EQ(Sql("CREATE TABLE \"R.DB\" (ID INT, NAME CHARACTER(20), SUM DECIMAL(20,2), PRIMARY KEY (ID))"), BDE_OK);
+  for (const char* row : {"1, 'first', 1.5", "2, 'second', 2.5", "3, 'third', 3.5"})
+    ASSERT_EQ(Sql(std::string("INSERT INTO R (ID, NAME, SUM) VALUES (") + row + ")"), BDE_OK);
+  for (const char* id : {"11", "12", "13"})  // name and sum blank
+    ASSERT_EQ(Sql(std::string("INSERT INTO R (ID) VALUES (") + id + ")"), BDE_OK);
+  std::vector<uint8_t> buf(256), low(256), high(256);
+  auto readRange = [&](int32_t lo, int32_t hi, bool blanks) {
+    hBdeCur c = Open("R");
+    e.BdeInitRecord(c, low.data());
+    e.BdeInitRecord(c, high.data());
+    e.BdePutField(c, 1, low.data(), &lo);
+    e.BdePutField(c, 1, high.data(), &hi);
+    EXPECT_EQ(e.BdeSetRange(c, 1, low.data(), 1, 1, high.data(), 1), BDE_OK);
+    int count = 0;
+    while (e.BdeGetNextRecord(c, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+      char name[32] = {};
+      uint8_t nameBlank = 0, sumBlank = 0, bcd[BDE_BCD_SIZE];
+      e.BdeGetField(c, 2, buf.data(), name, &nameBlank);
+      e.BdeGetField(c, 3, buf.data(), bcd, &sumBlank);
+      EXPECT_EQ(nameBlank && sumBlank && !*name, blanks) << "record " << count << ": " << name;
+      ++count;
+    }
+    Close(c);
+    return count;
+  };
+  EXPECT_EQ(readRange(1, 3, false), 3);
+  EXPECT_EQ(readRange(11, 13, true), 3);
+}
+
 }  // namespace

@@ -21,6 +21,29 @@ constexpr size_t kListWithRecords = kAheadMost;  // rows read with the row list 
                                                 // through, and one walk spares a second walk
                                                 // and the batches after it
 constexpr size_t kListRecordBytes = 8u << 20;    // and as many more as fit here
+
+// The record and row buffers of the last cursor closed, for the next range
+// walk: megabytes freshly allocated by each walk, grown by doubling, cost
+// their copies and every page's first touch again, and cursors are opened
+// and closed one after another (the engine is called from one thread).
+struct SpareBuffers {
+  std::vector<uint8_t> records;
+  std::vector<int64_t> rows;
+};
+
+SpareBuffers& Spare() {
+  // never destroyed: cursors the engine's state still holds at the
+  // library's unload give their buffers back after the statics went
+  static SpareBuffers* spare = new SpareBuffers;
+  return *spare;
+}
+
+template <typename T>
+void KeepLarger(std::vector<T>& kept, std::vector<T>& v) {
+  if (v.capacity() <= kept.capacity()) return;
+  v.clear();
+  kept.swap(v);
+}
 }
 
 size_t Cursor::RangeReadBytes() {
@@ -32,7 +55,11 @@ size_t Cursor::RangeReadBytes() {
   return end && *end == 0 && bytes <= kListRecordBytes ? static_cast<size_t>(bytes) : kListRecordBytes;
 }
 
-Cursor::~Cursor() { DropStatements(); }
+Cursor::~Cursor() {
+  DropStatements();
+  KeepLarger(Spare().records, aheadData);
+  KeepLarger(Spare().rows, rows);
+}
 
 void Cursor::DropStatements() {
   if (readStmt) sqlite3_finalize(readStmt);
@@ -193,16 +220,22 @@ uint16_t Cursor::ListWithFirstRecords() {
   sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid" + from + w + OrderBy() + " LIMIT ?");
   if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
   aheadWindow = std::max(kListWithRecords, db->rangeReadBytes / std::max<size_t>(size, 1));
+  KeepLarger(aheadData, Spare().records);  // the spare's room, when it has more
+  KeepLarger(rows, Spare().rows);
   aheadData.clear();
   aheadHave.clear();
+  // room for the whole window at once: reserved, not touched, so that a
+  // long range grows without copies and a short one touches only the
+  // pages its records fill
+  aheadData.reserve(aheadWindow * size);
   sqlite3_bind_int64(st, 1, static_cast<int64_t>(aheadWindow));
   const int rowidColumn = static_cast<int>(m.fields.size());
   int rc;
   {
     RowMutex lock(db->sql);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      // the buffer grows by doubling as the rows come (most ranges are
-      // short), zeroed as it grows: no resize or clearing for each row
+      // the buffer grows by doubling within its room as the rows come,
+      // zeroed as it grows: no resize or clearing for each row
       const size_t end = (rows.size() + 1) * size;
       if (end > aheadData.size()) aheadData.resize(std::min(std::max(end, 2 * aheadData.size()), aheadWindow * size));
       uint8_t* b = aheadData.data() + rows.size() * size;
@@ -213,6 +246,12 @@ uint16_t Cursor::ListWithFirstRecords() {
   }
   sqlite3_reset(st);
   aheadData.resize(rows.size() * size);
+  if (aheadData.capacity() > 2 * aheadData.size() + (64u << 10)) {
+    // a short range keeps a buffer of its own size; the room waits for the next walk
+    std::vector<uint8_t> fit(aheadData);
+    KeepLarger(Spare().records, aheadData);
+    aheadData = std::move(fit);
+  }
   aheadHave.assign(rows.size(), 1);
   if (rc != SQLITE_DONE) { RowsChanged(); return FromSqlite(db->sql, rc); }
   aheadFrom = 0;
