@@ -233,12 +233,13 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
     LoadFilterPreset(ConfigObjects->PostingFilter, preset);
   }
   if (!ReadBlock(stream, s.JournalOptions)) return false;
-  // The tips keep the order of the file (each read used to reverse it).
+  // Each tip read goes in front of the list, so every read reverses the
+  // order the file kept (tips are found by their names).
   std::vector<TTipState> tips;
   for (uint16_t i = 0; i < tipCount; ++i) {
     TTipState tip;
     if (!ReadTip(stream, tip)) return false;
-    tips.push_back(tip);
+    tips.insert(tips.begin(), tip);
   }
   s.Tips = tips;
   s.Head.TipCount = uint16_t(tips.size());

@@ -1,6 +1,8 @@
 // The guide window and the callbacks its control calls.
 #include "app/guide_window.h"
 
+#include <new>
+
 #include "app/accounting_app.h"
 #include "app/env_plugin.h"
 #include "app/guide.h"
@@ -48,7 +50,9 @@ int32_t WINAPI OnGuideNewWindow(void* userData) {
   TAccountingApp* app = AccountingApp();
   TMdiClientWindow* client = app ? app->MdiClient() : nullptr;
   if (!asking || !client) return 0;
-  auto* fresh = new TGuideWindow(client, asking->Control());
+  // Short of memory the plug-in gets no window, not an exception.
+  auto* fresh = new (std::nothrow) TGuideWindow(client, asking->Control());
+  if (!fresh) return 0;
   TWindowBase* opened = OpenWindowEx(fresh, true);
   return opened == fresh ? fresh->Control() : 0;
 }
@@ -56,8 +60,7 @@ int32_t WINAPI OnGuideNewWindow(void* userData) {
 int32_t WINAPI OnGuideTitle(void* userData, const char* title) {
   TGuideWindow* guide = LiveGuide(userData);
   if (!guide) return 0;
-  guide->SetPageTitle(title);
-  return guide->HWnd ? 1 : 0;
+  return guide->SetPageTitle(title) ? 1 : 0;
 }
 
 }  // namespace
@@ -84,13 +87,13 @@ void TGuideWindow::AfterCreate() {
   TDocWindow::AfterCreate();
 }
 
-void TGuideWindow::SetPageTitle(const char* title) {
+bool TGuideWindow::SetPageTitle(const char* title) {
   std::string text = LoadResString(kTextGuideTitle).Str();
   if (title && !IsBadStringPtrA(title, ShortStr::MaxLength) && *title)
     text += " - " + std::string(title, strnlen(title, ShortStr::MaxLength));
   if (text.size() > size_t(ShortStr::MaxLength)) text.resize(ShortStr::MaxLength);
   Title = text;
-  if (HWnd) SetWindowTextA(HWnd, text.c_str());
+  return HWnd && SetWindowTextA(HWnd, text.c_str());
 }
 
 bool TGuideWindow::Dispatch(TMessage& msg) {
@@ -138,7 +141,9 @@ bool OpenGuide(const ShortStr& page) {
   TMdiClientWindow* client = app ? app->MdiClient() : nullptr;
   if (!client) return false;
   const bool existed = FindMdiChildByKind(kGuideWindowKind, false) != nullptr;
-  auto* guide = dynamic_cast<TGuideWindow*>(OpenWindow(new TGuideWindow(client, 0)));
+  auto* made = new (std::nothrow) TGuideWindow(client, 0);
+  if (!made) return false;
+  auto* guide = dynamic_cast<TGuideWindow*>(OpenWindow(made));
   if (!guide) return false;
   if (existed && page.Empty()) return false;
   if (!guide->Control()) return false;

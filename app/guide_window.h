@@ -28,7 +28,8 @@ class TGuideWindow : public TDocWindow {
   bool WantsCommands() override { return true; }
 
   // The caption: the text of the window's name, then " - " and the title.
-  void SetPageTitle(const char* title);
+  // The caption of the page; SetWindowTextA's answer.
+  bool SetPageTitle(const char* title);
   int32_t Control() const { return control_; }
 
  private:

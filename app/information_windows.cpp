@@ -142,9 +142,10 @@ std::string Cut(std::string text, size_t length) {
   return text;
 }
 
-// Two values of one line; a missing second one leaves the first alone.
-std::string Pair(const std::string& first, const std::string& second) {
-  return second.empty() ? first : first + " / " + second;
+// Two values of one line, the second after its own caption; a missing
+// second one leaves the first alone.
+std::string Pair(const std::string& first, uint16_t secondCaption, const std::string& second) {
+  return second.empty() ? first : first + ";  " + Text(secondCaption) + ": " + second;
 }
 
 std::string DateText(DayNumber day) {
@@ -164,14 +165,6 @@ std::string TransactionsText(int64_t count) {
 std::string Upper(std::string text) {
   if (!text.empty()) CharUpperBuffA(text.data(), DWORD(text.size()));
   return text;
-}
-
-// A folder on another computer: a UNC path or a network drive.
-bool NetworkFolder(const std::string& folder) {
-  if (folder.rfind("\\\\", 0) == 0) return true;
-  if (folder.size() < 2 || folder[1] != ':') return false;
-  const std::string root = folder.substr(0, 2) + "\\";
-  return GetDriveTypeA(root.c_str()) == DRIVE_REMOTE;
 }
 
 std::string TableNames() {
@@ -235,15 +228,16 @@ void ShowDatabaseInfo() {
   int64_t firstLevel = 0;
   if (ProgramAccountCodes(codes))
     for (const std::string& code : codes) firstLevel += code.find('.') == std::string::npos;
-  const bool network = NetworkFolder(folder);
+  // As the engine describes the database of the chart of accounts.
+  const bool network = PlScetTable && TableDatabaseIsRemote(PlScetTable->Database);
   TInfoBlock data{Text(14014) + " " + Text(14214) + " " + Text(14015),
                   {{16024, name.Str()},
                    {16025, folder},
                    {16026, Text(network ? 14001 : 14000)},
                    {16028, TableNames()},
-                   {kTextAccountsCaption, Pair(Number(accounts), Number(firstLevel))},
+                   {kTextAccountsCaption, Pair(Number(accounts), 14308, Number(firstLevel))},
                    {kTextTransactionsCaption, TransactionsText(transactions)},
-                   {kTextPostingsCaption, Pair(Number(postings), "0")}}};
+                   {kTextPostingsCaption, Pair(Number(postings), 14919, "0")}}};
   // Who else works in a shared database.
   std::vector<std::string> users;
   if ((network || InfoWindowListsUsers) && PlScetTable && EngineUserList(PlScetTable->Database, users) &&
@@ -261,22 +255,22 @@ void ShowDatabaseInfo() {
 void ShowSystemInfo() {
   auto folderLine = [](uint16_t caption, std::string folder) {
     LongPathName(folder, MAX_PATH);
-    return TInfoLine{caption, Pair(Cut(folder, 52), SysInfo(SysInfoFolderVolume, folder)), kFolderLength};
+    return TInfoLine{caption, Pair(Cut(folder, 52), 14333, SysInfo(SysInfoFolderVolume, folder)), kFolderLength};
   };
   TInfoBlock system{Text(14316),
                     {{14319, Cut(SysInfo(SysInfoSystem), 60)},
                      {14320, SysInfo(SysInfoProcessor)},
                      {14339, SysInfo(SysInfoCodePages)},
-                     {14336, Pair(SysInfo(SysInfoMemory), SysInfo(SysInfoMemoryFree))}}};
+                     {14336, Pair(SysInfo(SysInfoMemory), 14338, SysInfo(SysInfoMemoryFree))}}};
   TInfoBlock folders{Text(14330), {folderLine(14331, CurrentFolderText())}};
   if (Folders.CommonFolder.Empty())
-    folders.Lines.push_back({15369, Pair(Text(15370), "-")});
+    folders.Lines.push_back({15369, Pair(Text(15370), 14333, "-")});
   else
     folders.Lines.push_back(folderLine(15369, Folders.CommonFolder.Str()));
   folders.Lines.push_back(folderLine(14332, TempFolderText()));
   std::vector<TInfoBlock> blocks = {std::move(system), std::move(folders)};
   // The engine's frame only when it tells its version.
   if (TEngineSysVersion engine; EngineSysVersion(engine))
-    blocks.push_back({Text(16031), {{16032, Pair(engine.VersionText.Str(), engine.DateText.Str())}}});
+    blocks.push_back({Text(16031), {{16032, Pair(engine.VersionText.Str(), 16033, engine.DateText.Str())}}});
   RunInfoWindow(14315, std::move(blocks), true);
 }

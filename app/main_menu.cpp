@@ -456,7 +456,9 @@ bool TToolbar::Create() {
   ReleaseDC(nullptr, screen);
   if (dpi >= 120) size = MulDiv(20, dpi, 96);
   SendMessageA(Window, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  const bool labels = (Style & kToolbarTextLabels) != 0;
   SendMessageA(Window, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
+  SendMessageA(Window, TB_SETBUTTONSIZE, 0, MAKELPARAM(labels ? 2 * size : size, size));
   SendMessageA(Window, TB_SETMAXTEXTROWS, 1, 0);
   const auto pictures = int(std::count_if(Items.begin(), Items.end(), [](const Item& item) { return item.Command; }));
   Images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, pictures, 4);
@@ -472,6 +474,8 @@ bool TToolbar::Create() {
         buttons.push_back(button);
         continue;
       }
+      // With text labels a button without a short text is left out.
+      if (labels && item.Text.empty()) continue;
       HBITMAP bitmap = item.Picture ? item.Picture
                                     : static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(),
                                                                       IMAGE_BITMAP, 0, 0, 0));
@@ -487,7 +491,7 @@ bool TToolbar::Create() {
       added.fsState = TBSTATE_ENABLED;
       added.fsStyle = BTNS_BUTTON;
       added.iString = -1;
-      if ((Style & kToolbarTextLabels) && !item.Text.empty())
+      if (labels)
         added.iString = SendMessageA(Window, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>((item.Text + '\0').c_str()));
     }
     strips.Flush();
@@ -495,6 +499,7 @@ bool TToolbar::Create() {
   SendMessageA(Window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(Images));
   SendMessageA(Window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(DisabledImages));
   if (!buttons.empty()) SendMessageA(Window, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  SendMessageA(Window, TB_SETBUTTONWIDTH, 0, MAKELPARAM(size, 2 * size));
   SendMessageA(Window, TB_AUTOSIZE, 0, 0);
   Items.clear();
   return true;

@@ -57,18 +57,28 @@ void ReadMainWinSettings(TMainWindow& window) {
       window.H = h;
     }
   }
+  // The window is made with the style of its show command and shown with
+  // the command itself: a plain first show would restore it.
+  int show = window.App ? window.App->ShowCommand : SW_SHOWDEFAULT;
   if (switches.WindowFlags & kWindowMaximized) {
     window.Style |= WS_MAXIMIZE;
+    show = SW_SHOWMAXIMIZED;
   } else if (switches.WindowFlags & kWindowMinimized) {
     window.Style |= WS_MINIMIZE;
+    show = SW_SHOWMINIMIZED;
   } else {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    GetStartupInfoA(&startup);
-    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
-    if (!Minimizing(show) && !tiled && !ini.Empty() && IniReadBool(ini, "MainWin", "IsZoomed", false))
+    if (show == SW_SHOWDEFAULT) {
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      GetStartupInfoA(&startup);
+      if (startup.dwFlags & STARTF_USESHOWWINDOW) show = startup.wShowWindow;
+    }
+    if (!Minimizing(show) && !tiled && !ini.Empty() && IniReadBool(ini, "MainWin", "IsZoomed", false)) {
       window.Style |= WS_MAXIMIZE;
+      show = SW_SHOWMAXIMIZED;
+    }
   }
+  if (window.App) window.App->ShowCommand = show;
   if (ini.Empty() || IniReadBool(ini, "MainWin", "FlatToolBar", true)) window.ToolbarStyle |= kToolbarFlat;
   if (!ini.Empty() && IniReadBool(ini, "MainWin", "TextInToolBar", false)) window.ToolbarStyle |= kToolbarTextLabels;
   ShortStr privateIni;

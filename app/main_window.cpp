@@ -48,7 +48,13 @@ TMainWindow::TMainWindow(TAccountingApp* app, const char* title) : TMdiFrameWind
   Asking = false;
 }
 
-TMainWindow::~TMainWindow() { delete Toolbar; }
+TMainWindow::~TMainWindow() {
+  // The handle goes while this object is still a main window: its
+  // WM_DESTROY handling (the placement saved, the timers and the DDE server
+  // ended) would not run from the base classes' destructors.
+  DestroyHandle();
+  delete Toolbar;
+}
 
 const char* TMainWindow::ClassName() { return kMainWindowClass; }
 
@@ -74,11 +80,37 @@ void TMainWindow::BuildMenuBar() {
   // The buttons of LVTBAR.INI follow the built-in ones.
   AddUserToolbarButtons(*this, *Toolbar);
   SetMenu(HWnd, MenuHandle);
+  AttachWindowMenu();
   if (!Toolbar->Create()) {
     delete Toolbar;
     Toolbar = nullptr;
   }
   StatusBar = CreateStatusBar(HWnd, MainStatusPanes);
+}
+
+void TMainWindow::AttachWindowMenu() {
+  WindowMenuIndex = -1;
+  HMENU windowMenu = nullptr;
+  const int count = MenuHandle ? GetMenuItemCount(MenuHandle) : 0;
+  for (int i = 0; i < count && !windowMenu; ++i) {
+    HMENU popup = GetSubMenu(MenuHandle, i);
+    if (!popup) continue;
+    for (int j = 0, n = GetMenuItemCount(popup); j < n; ++j) {
+      const UINT id = GetMenuItemID(popup, j);
+      if (!GetSubMenu(popup, j) && id >= cmArrangeIcons && id <= cmCloseChildren) {
+        WindowMenuIndex = i;
+        windowMenu = popup;
+        break;
+      }
+    }
+  }
+  if (WindowMenuIndex >= 0) ChildMenuPos = WindowMenuIndex;
+  if (!windowMenu || !ClientWnd || !ClientWnd->HWnd) return;
+  // The client was made before the menu bar and so holds no window menu.
+  SendMessageA(ClientWnd->HWnd, WM_MDISETMENU, reinterpret_cast<WPARAM>(MenuHandle),
+               reinterpret_cast<LPARAM>(windowMenu));
+  SendMessageA(ClientWnd->HWnd, WM_MDIREFRESHMENU, 0, 0);
+  DrawMenuBar(HWnd);
 }
 
 void TMainWindow::SetupWindow() {

@@ -129,6 +129,10 @@ class TMainWindow : public TMdiFrameWindow {
   void DisableCommand(uint16_t command);
   // The toolbar applies its enable rules (joins with the toolbar).
   void ApplyToolbarRules();
+  // Finds the popup of the window commands (24335-24339) in the menu bar
+  // and hands it to the MDI client, which lists the open documents there;
+  // called whenever the menu bar is built or rebuilt.
+  void AttachWindowMenu();
   // The help id of a command from the hint list, 0 when none.
   int16_t CommandHelpId(uint16_t command);
   // Sends a command to every child window of the MDI client.

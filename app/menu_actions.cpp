@@ -21,6 +21,8 @@
 
 namespace {
 constexpr uint16_t kTextTypicalOperationFailed = 14886;
+constexpr uint16_t kTextActionBlankNotOpened = 14849;
+constexpr uint16_t kTextActionArchiveNotOpened = 14851;
 }  // namespace
 
 ShortStr BlankFileName(const ShortStr& name) {
@@ -32,8 +34,14 @@ ShortStr BlankFileName(const ShortStr& name) {
 }
 
 bool OpenBlankAction(const ShortStr& name, bool archive, bool recalculate, bool remember) {
-  bool refused = false;
-  return OpenBlankFile(name.Str(), archive, recalculate, refused, remember);
+  const ShortStr file = BlankFileName(name);
+  bool refused = false, found = false;
+  if (OpenBlankFile(file.Str(), archive, recalculate, refused, remember, &found)) return true;
+  // A missing file is the lookup's to report, a refusal the hook's.
+  if (found && !refused)
+    ShowErrorBox(nullptr, LoadResString(archive ? kTextActionArchiveNotOpened : kTextActionBlankNotOpened).Str() + " \"" +
+                              file.Str() + "\"");
+  return false;
 }
 
 bool RunTypicalOperationAction(const ShortStr& name) {

@@ -18,7 +18,7 @@
 namespace {
 
 enum : uint16_t {
-  kTextChooseBlank = 9149,
+  kTextChooseBlank = 14887,
   kTextProgramTitle = 14936,
   kTextCompiledTitle = 14937,
   kTextCompiledFilter = 14938,

@@ -21,7 +21,7 @@ namespace {
 // How long a save waits for readers of the old menu file to let it go.
 constexpr DWORD kMenuFileSwapWaitMs = 2000;
 
-constexpr uint16_t kTextUnreadMenuLine = 14887;
+constexpr uint16_t kTextUnreadMenuLine = 9150;
 
 constexpr uint16_t kKindKeywords[] = {17220, 17221, 17222, 17224, 17223, 17227, 17228, 17417, 17336};
 

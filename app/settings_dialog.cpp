@@ -30,6 +30,7 @@ enum : uint16_t {
   kTextDropMenuEdits = 14893,
   kTextDropHookEdits = 22260,
   kTextHooksNotSaved = 22261,
+  kTextMenusNotSaved = 14885,
 };
 constexpr uint16_t kTabLabels[kSettingsPageCount] = {15005, 15006, 15007, 15008, 15009, 15010, 15011,
                                                      15012, 15013, 15014, 22258, 15016, 15017};
@@ -144,17 +145,17 @@ bool RunSettingsDialog(int startPage, TCompilerSettings* compiler) {
       (std::memcmp(record.get(), copy.get(), sizeof(TSettingsRecord)) != 0 || UserMenusChanged ||
        AppHooksChanged)) {
     TransferSettingsRecord(*record, codeOptions, false);
+    if (UserMenusChanged && !SaveUserMenus()) ShowErrorBox(nullptr, Text(kTextMenusNotSaved));
     if (AppHooksChanged && !SaveAppHooks()) ShowErrorBox(nullptr, Text(kTextHooksNotSaved));
     stored = true;
   }
-  // The lists were edited in place: read again from the files (after storing
-  // them when confirmed), so that dropped edits leave the menus too.
-  if (UserMenusChanged) StoreAndRebuildUserMenus(stored);
-  if (AppHooksChanged) {
-    UnloadAppHooks();
-    LoadAppHookTable();
-  }
+  // Whatever the answer, the menus and hooks are read again from their
+  // files: dropped edits leave them, and files changed meanwhile come in.
   if (TAccountingApp* app = AccountingApp()) app->UpdateMainCaption();
+  FreeUserMenus();
+  RebuildUserMenus(false);
+  UnloadAppHooks();
+  LoadAppHookTable();
   SettingsRecord = nullptr;
   return stored;
 }

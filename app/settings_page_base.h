@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -47,3 +48,14 @@ class TSettingsPage : public TDialog {
   }
   bool Checked(TWindow* box) { return box && box->HWnd && SendMessageA(box->HWnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 };
+
+// An embedded table follows its page as the page list sizes it: the same
+// margins right and below as left and above, and narrower by the given
+// number of characters.
+inline void FitTableToPage(TDialog& page, TWindow* table, int narrowerChars, int width, int height) {
+  if (!table || !table->HWnd || width <= 0 || height <= 0) return;
+  int32_t charWidth = 0, charHeight = 0;
+  page.CharSize(charWidth, charHeight);
+  MoveWindow(table->HWnd, table->X, table->Y, std::max(0, width - 2 * table->X - narrowerChars * charWidth),
+             std::max(0, height - 2 * table->Y), TRUE);
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/settings_dialog.h"
+#include "app/settings_page_base.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -23,7 +24,7 @@ enum : uint16_t {
   kTextHookDialog = 22262,
 };
 constexpr int kHookHelp = 4010;
-constexpr int kVisibleRows = 12;
+constexpr int kVisibleRows = 8;
 // Routines of a hook's result type (low byte) and argument kind.
 constexpr uint32_t kHookRoutines = 0x06C90000;
 
@@ -173,4 +174,9 @@ void TAppHookDialog::TransferAll(int direction) {
 bool TAppHooksPage::BuildControls() {
   Window = TTableWindow::CreateEmbedded<TAppHooksWindow>(this, nullptr);
   return Window && PlaceRecordControl(*this, Window, 1, 1, kVisibleRows, nullptr);
+}
+
+bool TAppHooksPage::Dispatch(TMessage& msg) {
+  if (msg.Message == WM_SIZE) FitTableToPage(*this, Window, 0, LOWORD(msg.LParam), HIWORD(msg.LParam));
+  return TDialog::Dispatch(msg);
 }

@@ -62,4 +62,5 @@ class TAppHooksPage : public TDialog {
   using TDialog::TDialog;
   TAppHooksWindow* Window = nullptr;
   bool BuildControls() override;
+  bool Dispatch(TMessage& msg) override;
 };

@@ -6,6 +6,7 @@
 
 #include "app/menu_command_field.h"
 #include "app/settings_dialog.h"
+#include "app/settings_page_base.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -25,6 +26,8 @@ enum : uint16_t {
   kTextFileColumn = 14862,
   kTextKindColumn = 14863,
   kTextCommandColumn = 14864,
+  kTextModeBlank = 14000,
+  kTextModeArchive = 14001,
   kTextUserMenu = 14865,
   kTextFavourites = 14866,
   kTextHelpMenu = 15288,
@@ -46,7 +49,7 @@ enum : uint16_t {
 };
 constexpr int kFixedRows = 4;
 constexpr int kCaptionLength = 30;
-constexpr int kMenuListRows = 12;
+constexpr int kMenuListRows = 8;
 constexpr int kFavouriteHelp = 4207;
 constexpr int kEntryHelp = 4208;
 std::string KindName(uint8_t kind) { return kind <= kMenuSeparator ? ResText(uint16_t(kTextFirstKind + kind)) : ""; }
@@ -152,7 +155,8 @@ TStringValueNode* TMenuSetupList::RowItems(int row) {
   }
   const TFavourite* favourite = FavouriteAt(row);
   if (!favourite) return nullptr;
-  return Row({favourite->Caption, KindName(favourite->Archive ? kMenuOpenArchive : kMenuOpenBlank), favourite->File}, {});
+  // The mode column answers whether the favourite opens the blank's archive.
+  return Row({favourite->Caption, ResText(favourite->Archive ? kTextModeArchive : kTextModeBlank), favourite->File}, {});
 }
 
 bool TMenuSetupList::IsFolderRow(int row) {
@@ -436,4 +440,9 @@ bool TFavouriteDialog::StoreRecord() {
 bool TUserMenusPage::BuildControls() {
   Window = TTableWindow::CreateEmbedded<TMenuSetupWindow>(this, nullptr);
   return Window && PlaceRecordControl(*this, Window, 1, 1, kMenuListRows, nullptr);
+}
+
+bool TUserMenusPage::Dispatch(TMessage& msg) {
+  if (msg.Message == WM_SIZE) FitTableToPage(*this, Window, 0, LOWORD(msg.LParam), HIWORD(msg.LParam));
+  return TDialog::Dispatch(msg);
 }

@@ -108,4 +108,5 @@ class TUserMenusPage : public TDialog {
   using TDialog::TDialog;
   TMenuSetupWindow* Window = nullptr;
   bool BuildControls() override;
+  bool Dispatch(TMessage& msg) override;
 };

@@ -1,5 +1,6 @@
 #include "app/settings_pages.h"
 
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -73,10 +74,14 @@ class TNumberFormatPage : public TSettingsPage {
     const uint16_t bits = Flags->GetData();
     EnableControl(Widths[0], !(bits & 0x10));
     EnableControl(Widths[1], !(bits & 0x10));
+    // After every change the samples show their number again, in the
+    // format the flags now give.
     for (TNumberSampleField* sample : Samples) {
       if (!sample || !sample->HWnd) continue;
       if (sample->Grouping != ((bits & 0x01) != 0)) sample->SetGrouping((bits & 0x01) != 0);
       if (sample->FixedDecimals != ((bits & 0x20) != 0)) sample->SetFixedDecimals((bits & 0x20) != 0);
+      long double shown = 0;
+      if (!sample->GetValue(shown) || fabsl(shown - kSampleNumber) > 0.001L) sample->SetValue(kSampleNumber);
     }
   }
 };
@@ -88,7 +93,7 @@ TNumberSampleField::TNumberSampleField(TDialog* dialog, int column, int line, ui
 
 void TNumberSampleField::AfterCreate() {
   TNumberField::AfterCreate();
-  SetValue(1234.56L);
+  SetValue(kSampleNumber);
 }
 
 bool TNumberSampleField::FixedPoint() { return Decimals != kFreeDecimals || FixedDecimals; }
@@ -179,7 +184,8 @@ class TPeriodsPage : public TSettingsPage {
   }
   void SetupControls() override {
     TSettingsPage::SetupControls();
-    ShownKind = SelectedKind();
+    // At opening, too, a kind other than 4 shows the period it yields.
+    ShownKind = -1;
     UpdateControls();
   }
   int SelectedKind() {
@@ -250,8 +256,17 @@ class TUsersPage : public TSettingsPage {
   TUsersWindow* Window = nullptr;
   bool BuildControls() override {
     Window = TTableWindow::CreateEmbedded<TUsersWindow>(this, nullptr, ProgramDatabase());
-    return Window && PlaceRecordControl(*this, Window, 1, 1, 8, nullptr);
+    if (!Window || !PlaceRecordControl(*this, Window, 1, 1, 8, nullptr)) return false;
+    int32_t charWidth = 0, charHeight = 0;
+    CharSize(charWidth, charHeight);
+    Window->W = std::max(0, Window->W - kUsersNarrower * charWidth);
+    return true;
   }
+  bool Dispatch(TMessage& msg) override {
+    if (msg.Message == WM_SIZE) FitTableToPage(*this, Window, kUsersNarrower, LOWORD(msg.LParam), HIWORD(msg.LParam));
+    return TSettingsPage::Dispatch(msg);
+  }
+  static constexpr int kUsersNarrower = 5;
 };
 
 struct TPageInfo {

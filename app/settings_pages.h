@@ -11,6 +11,9 @@
 
 struct TSettingsRecord;
 
+// The number the samples show.
+inline constexpr long double kSampleNumber = 1234.56L;
+
 // A number shown in the format a page chooses ("1234.56"); it edits no data.
 class TNumberSampleField : public TNumberField {
  public:

@@ -48,7 +48,9 @@ void DeriveFolderPaths() { ApplyFolderLists(); }
 bool ReadConfigFile(uint8_t& level) {
   int version = 0;
   bool loaded = LoadConfigFile(version);
-  level = loaded ? uint8_t(version) : 0;
+  // The file's version index even when the load failed (5 when no file or
+  // no header was found): the journal-order forms and the charts go by it.
+  level = uint8_t(version);
   return loaded;
 }
 

@@ -398,7 +398,11 @@ void RebuildUserMenus(bool full) {
   RebuildRecentMenus();
   std::sort(main->HintList.begin(), main->HintList.end(),
             [](const TMainWindow::THint& a, const TMainWindow::THint& b) { return a.Command < b.Command; });
-  if (full && main->HWnd) DrawMenuBar(main->HWnd);
+  if (full && main->HWnd) {
+    // The layout may have moved the window popup.
+    main->AttachWindowMenu();
+    DrawMenuBar(main->HWnd);
+  }
 }
 
 void StoreAndRebuildUserMenus(bool store) {

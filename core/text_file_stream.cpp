@@ -1,6 +1,7 @@
 // TTextFileStream. Lines are read byte by byte from the stream's buffer.
 #include "core/text_file_stream.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -14,6 +15,12 @@ char *NewCStrOf(const std::string &bytes)
     if (text)
         std::memcpy(text, bytes.data(), bytes.size());
     return text;
+}
+
+bool TakeCStrOf(const std::string &bytes, char *&text)
+{
+    text = NewCStrOf(bytes);
+    return bytes.empty() || text != nullptr;
 }
 
 TTextFileStream *TTextFileStream::Init(const ShortStr &name, std::uint16_t mode, bool cp866)
@@ -40,10 +47,34 @@ TTextFileStream *TTextFileStream::InitEx(const ShortStr &name, DWORD access, DWO
     return stream;
 }
 
-bool TTextFileStream::ReadRawLine(std::string &line, std::string &lineEnd, std::int32_t max)
+std::int32_t TTextFileStream::ScanLine(std::int32_t max)
+{
+    const std::int32_t start = Position();
+    std::int32_t count = 0;
+    while (Status == StreamOk && !AtEnd() && count < max) {
+        const char c = static_cast<char>(ReadByte());
+        if (Status != StreamOk || c == '\n' || c == '\r' || c == kDosEndOfFile)
+            break;
+        ++count;
+    }
+    if (Status == StreamOk)
+        Seek(start);
+    return count;
+}
+
+bool TTextFileStream::ReadRawLine(std::string &line, std::string &lineEnd, std::int32_t max, std::int32_t keep)
 {
     line.clear();
     lineEnd.clear();
+    const std::int32_t length = ScanLine(max);
+    if (Status != StreamOk)
+        return false;
+    try {
+        line.reserve(static_cast<std::size_t>(std::min(length, keep)));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    std::int32_t taken = 0;
     while (Status == StreamOk && !AtEnd()) {
         char c = static_cast<char>(ReadByte());
         if (Status != StreamOk)
@@ -65,12 +96,14 @@ bool TTextFileStream::ReadRawLine(std::string &line, std::string &lineEnd, std::
             }
             break;
         }
-        if (static_cast<std::int32_t>(line.size()) >= max) {
+        if (taken >= max) {
             // A longer line goes on at this character with the next read.
             Seek(Position() - 1);
             break;
         }
-        line += c;
+        if (taken < keep)
+            line += c;
+        ++taken;
     }
     return Status == StreamOk;
 }
@@ -78,11 +111,17 @@ bool TTextFileStream::ReadRawLine(std::string &line, std::string &lineEnd, std::
 bool TTextFileStream::ReadRawRest(std::string &text)
 {
     text.clear();
-    while (Status == StreamOk && !AtEnd()) {
-        char c = static_cast<char>(ReadByte());
-        if (Status != StreamOk || c == kDosEndOfFile)
-            break;
-        text += c;
+    try {
+        text.reserve(static_cast<std::size_t>(std::max<std::int32_t>(0, Size() - Position())));
+        while (Status == StreamOk && !AtEnd()) {
+            char c = static_cast<char>(ReadByte());
+            if (Status != StreamOk || c == kDosEndOfFile)
+                break;
+            text += c;
+        }
+    } catch (const std::bad_alloc &) {
+        text.clear();
+        return false;
     }
     return Status == StreamOk;
 }
@@ -91,7 +130,8 @@ bool TTextFileStream::ReadLine(ShortStr &out, int max)
 {
     out.Assign("");
     std::string line, lineEnd;
-    if (!ReadRawLine(line, lineEnd, std::numeric_limits<std::int32_t>::max()))
+    // The rest of a long line is passed over, not kept.
+    if (!ReadRawLine(line, lineEnd, std::numeric_limits<std::int32_t>::max(), max < 0 ? 0 : max))
         return false;
     out.Assign(line, max < 0 ? 0 : max);
     if (Cp866)
@@ -107,8 +147,7 @@ bool TTextFileStream::ReadRest(char *&text)
         return false;
     if (Cp866)
         OemToAnsiBytes(rest.data(), rest.size());
-    text = NewCStrOf(rest);
-    return true;
+    return TakeCStrOf(rest, text);
 }
 
 bool TTextFileStream::ReadLineCStr(char *&text)
@@ -119,8 +158,7 @@ bool TTextFileStream::ReadLineCStr(char *&text)
         return false;
     if (Cp866)
         OemToAnsiBytes(line.data(), line.size());
-    text = NewCStrOf(line);
-    return true;
+    return TakeCStrOf(line, text);
 }
 
 bool TTextFileStream::ReadLineCStrOpt(char *&text, bool withLineEnds, std::int32_t max)
@@ -135,8 +173,7 @@ bool TTextFileStream::ReadLineCStrOpt(char *&text, bool withLineEnds, std::int32
         line += lineEnd;
     if (Cp866)
         OemToAnsiBytes(line.data(), line.size());
-    text = NewCStrOf(line);
-    return true;
+    return TakeCStrOf(line, text);
 }
 
 bool TTextFileStream::WriteBytes(const char *text, std::size_t length)

@@ -52,8 +52,14 @@ protected:
     TTextFileStream() = default;
     // Raw bytes of one line (no conversion); lineEnd receives the line-end
     // characters that were consumed (code 26 never). At most max content
-    // bytes are taken; a longer line leaves the position after them.
-    bool ReadRawLine(std::string &line, std::string &lineEnd, std::int32_t max);
+    // bytes are taken; a longer line leaves the position after them. Of the
+    // bytes taken only the first keep are stored. The line is measured
+    // first and stored in one piece; false also when memory is short.
+    bool ReadRawLine(std::string &line, std::string &lineEnd, std::int32_t max,
+                     std::int32_t keep = std::numeric_limits<std::int32_t>::max());
+    // The content bytes of the line from the current position: up to its
+    // line end, code 26 or max; the position is left where it was.
+    std::int32_t ScanLine(std::int32_t max);
     bool ReadRawRest(std::string &text);
     bool WriteBytes(const char *text, std::size_t length);
 };
@@ -61,3 +67,5 @@ protected:
 // A heap CStr (CStrFree) holding the bytes; nullptr for none or when memory
 // is short.
 char *NewCStrOf(const std::string &bytes);
+// The same as a read's answer: false (text nil) when memory was short.
+bool TakeCStrOf(const std::string &bytes, char *&text);

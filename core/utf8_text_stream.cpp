@@ -126,11 +126,14 @@ bool TUtf8TextStream::WriteBom() { return WriteOk(kBom, 3); }
 bool TUtf8TextStream::ReadLine(ShortStr &out, int max)
 {
     out.Assign("");
-    char *text = nullptr;
-    if (!ReadLineCStr(text))
+    if (max < 0)
+        max = 0;
+    // Four bytes of UTF-8 are the most one character takes; the rest of a
+    // long line is passed over, not kept.
+    std::string line, lineEnd;
+    if (!ReadRawLine(line, lineEnd, std::numeric_limits<std::int32_t>::max(), 4 * max + 4))
         return false;
-    out.Assign(text ? std::string_view(text) : std::string_view(), max < 0 ? 0 : max);
-    CStrFree(text);
+    out.Assign(Utf8ToAnsi(line), max);
     return true;
 }
 
@@ -140,8 +143,7 @@ bool TUtf8TextStream::ReadRest(char *&text)
     std::string rest;
     if (!ReadRawRest(rest))
         return false;
-    text = NewCStrOf(Utf8ToAnsi(rest));
-    return true;
+    return TakeCStrOf(Utf8ToAnsi(rest), text);
 }
 
 bool TUtf8TextStream::ReadLineCStr(char *&text)
@@ -150,8 +152,7 @@ bool TUtf8TextStream::ReadLineCStr(char *&text)
     std::string line, lineEnd;
     if (!ReadRawLine(line, lineEnd, std::numeric_limits<std::int32_t>::max()))
         return false;
-    text = NewCStrOf(Utf8ToAnsi(line));
-    return true;
+    return TakeCStrOf(Utf8ToAnsi(line), text);
 }
 
 bool TUtf8TextStream::ReadLineCStrOpt(char *&text, bool withLineEnds, std::int32_t max)
@@ -160,20 +161,21 @@ bool TUtf8TextStream::ReadLineCStrOpt(char *&text, bool withLineEnds, std::int32
         return ReadLineCStr(text);
     text = nullptr;
     const std::int32_t start = Position();
+    if (max < 0)
+        max = 0;
+    // No more bytes than max characters can take are read (four each).
+    const std::int32_t bytes = max > (std::numeric_limits<std::int32_t>::max() - 4) / 4 ? max : 4 * max + 4;
     std::string line, lineEnd;
-    if (!ReadRawLine(line, lineEnd, std::numeric_limits<std::int32_t>::max()))
+    if (!ReadRawLine(line, lineEnd, bytes))
         return false;
     if (withLineEnds)
         line += lineEnd;
-    if (max < 0)
-        max = 0;
     if (static_cast<std::int32_t>(Widen(line, CP_UTF8).size()) > max) {
         while (!line.empty() && static_cast<std::int32_t>(Widen(line, CP_UTF8).size()) > max)
             line.pop_back();
         Seek(start + static_cast<std::int32_t>(line.size()));
     }
-    text = NewCStrOf(Utf8ToAnsi(line));
-    return Status == StreamOk;
+    return TakeCStrOf(Utf8ToAnsi(line), text) && Status == StreamOk;
 }
 
 bool TUtf8TextStream::WriteAnsiAsUtf8(const char *text, std::size_t length, bool withLineEnd)

@@ -253,7 +253,9 @@ bool TPageBitmap::Render(TBaseStream* stream, int page, int dpi, bool monochrome
 
   TWaiter* waiter = ShowWaiter(10, 0, 0x6000);
   const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + 4 * (monochrome ? 2 : 1);
-  const int32_t perMetre = MulDiv(dpi, 3937, 100);
+  // The pixels per metre of the drawing device: the bitmap over the paper.
+  const SIZE perInch = Resolution();
+  const int32_t perMetreX = MulDiv(perInch.cx, 3937, 100), perMetreY = MulDiv(perInch.cy, 3937, 100);
   stream->Seek(0);
   stream->WriteByte('B'), stream->WriteByte('M');
   stream->WriteDWord(0);  // the file size, written last
@@ -263,7 +265,7 @@ bool TPageBitmap::Render(TBaseStream* stream, int page, int dpi, bool monochrome
   stream->WriteInt32(width), stream->WriteInt32(height);
   stream->WriteWord(1), stream->WriteWord(monochrome ? 1 : 24);
   stream->WriteDWord(0), stream->WriteDWord(0);
-  stream->WriteInt32(perMetre), stream->WriteInt32(perMetre);
+  stream->WriteInt32(perMetreX), stream->WriteInt32(perMetreY);
   stream->WriteDWord(monochrome ? 0 : 1), stream->WriteDWord(0);  // colours used, important
   stream->WriteDWord(0x00FFFFFF);
   if (monochrome) stream->WriteDWord(0);

@@ -183,6 +183,8 @@ bool TStatementView::LoadData() {
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(SumOf(Totals, value))));
   CodeWidth = std::max({CodeWidth, TableViewTextWidth(this, LoadResString(kTextTotal)),
                         TableViewTextWidth(this, LoadResString(kTextCode))});
+  // The topic names the account whose items are shown (none at the top).
+  TopicAccount = AtTop ? ShortStr() : CurrentCode;
   RegisterReportWindow(this);
   return filled;
 }

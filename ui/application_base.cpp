@@ -72,7 +72,7 @@ void TApplicationBase::InstanceInit() {
   bool cancelled = false;
   MainWindow = CreateWindowObject(MainWindow, cancelled);
   if (IsValidPointer(MainWindow))
-    ShowWindow(MainWindow->HWnd, SW_SHOWDEFAULT);  // the show command given to the process
+    ShowWindow(MainWindow->HWnd, ShowCommand);
   else
     Status = wsNoMainWindow;
 }

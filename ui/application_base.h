@@ -36,6 +36,9 @@ class TApplicationBase : public TRootObject {
   TWindowBase* KeyboardHandler = nullptr;
   uint16_t CloseCommand = 0;
   bool CloseRequested = false;
+  // The show command of the main window's first show: the one given to the
+  // process unless the main window's settings chose another.
+  int ShowCommand = SW_SHOWDEFAULT;
 
   // ---- virtual operations, in slot order ----
   virtual void FirstInstanceInit();

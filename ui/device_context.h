@@ -47,6 +47,11 @@ class TDeviceContext : public TRootObject {
   bool DrawRectOutline(int left, int top, int right, int bottom);
 
   HGDIOBJ Select(HGDIOBJ object) { return SelectObject(DC, object); }
+  bool Delete(HGDIOBJ object) { return DeleteObject(object) != 0; }
+  HPEN MakePen(int style, int width, COLORREF colour) { return CreatePen(style, width, colour); }
+  HBRUSH MakeSolidBrush(COLORREF colour) { return CreateSolidBrush(colour); }
+  HGDIOBJ Stock(int object) { return GetStockObject(object); }
+  HICON LoadIconOf(HINSTANCE module, const char* name) { return LoadIconA(module, name); }
   bool MoveTo(int x, int y) { return MoveToEx(DC, x, y, nullptr) != 0; }
   bool LineTo(int x, int y) { return ::LineTo(DC, x, y) != 0; }
   bool Rectangle(int l, int t, int r, int b) { return ::Rectangle(DC, l, t, r, b) != 0; }

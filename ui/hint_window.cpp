@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "core/process_utils.h"
 #include "core/std_fonts.h"
 #include "ui/application_base.h"
 
@@ -22,11 +23,16 @@ void THintWindow::FillClassInfo(WNDCLASSEXA& info) {
   info.style |= CS_SAVEBITS;
 }
 
-COLORREF THintWindow::BackColor() {
-  return IsWindowsVersion6OrLater() ? GetSysColor(COLOR_INFOBK) : RGB(255, 255, 128);
-}
+namespace {
 
-COLORREF THintWindow::TextColor() { return IsWindowsVersion6OrLater() ? GetSysColor(COLOR_INFOTEXT) : RGB(0, 0, 0); }
+// Windows 95 and NT 4 on have the tooltip colours; older kinds the yellow.
+bool HasTooltipColours() { return GetWindowsKind() > WindowsNt3; }
+
+}  // namespace
+
+COLORREF THintWindow::BackColor() { return HasTooltipColours() ? GetSysColor(COLOR_INFOBK) : RGB(255, 255, 128); }
+
+COLORREF THintWindow::TextColor() { return HasTooltipColours() ? GetSysColor(COLOR_INFOTEXT) : RGB(0, 0, 0); }
 
 SIZE THintWindow::SizeForText(const std::string& text) {
   RECT bounds{0, 0, kHintTextWidth, 0};

@@ -4,11 +4,29 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/std_fonts.h"
 #include "ui/window_base.h"
 
 namespace {
 
-HFONT StatusFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+// The user's status font; the stock one until the standard fonts exist.
+HFONT StatusFont()
+{
+    HFONT font = StdFont(sfStatus);
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// The pane's bitmap (owned by the caller) and its size; nil when the
+// program has no bitmap of that name.
+HBITMAP PaneBitmap(const TStatusPane& pane, SIZE& size)
+{
+    size = SIZE{0, 0};
+    HBITMAP bitmap = LoadBitmapA(ProgramInstance(), pane.Text.c_str());
+    BITMAP info{};
+    if (bitmap && GetObjectA(bitmap, sizeof info, &info))
+        size = SIZE{info.bmWidth, info.bmHeight};
+    return bitmap;
+}
 
 TStatusPaneSource* SourceOf(HWND window)
 {
@@ -22,6 +40,11 @@ std::vector<RECT> PaneRects(HDC dc, const RECT& area, const std::vector<TStatusP
     const int average = std::max<int>(1, metrics.tmAveCharWidth);
     auto width = [&](const TStatusPane& pane) {
         SIZE size{};
+        if (pane.WidthCode & spBitmap) {
+            if (HBITMAP bitmap = PaneBitmap(pane, size))
+                DeleteObject(bitmap);
+            return static_cast<int>(size.cx) + 5;
+        }
         GetTextExtentPoint32A(dc, pane.Text.c_str(), static_cast<int>(pane.Text.size()), &size);
         return std::max<int>(static_cast<int>(pane.WidthCode & 0xFFFF) * average, size.cx) + 5;
     };
@@ -56,6 +79,11 @@ void PaintStatusBar(HWND window)
     RECT area{};
     GetClientRect(window, &area);
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    if (!StatusBarInFrame(window)) {
+        RECT line{area.left, area.top, area.right, area.top + 1};
+        FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        area.top += 2;
+    }
     HGDIOBJ oldFont = SelectObject(dc, StatusFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -68,6 +96,20 @@ void PaintStatusBar(HWND window)
             continue;
         DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
         RECT inner{frame.left + 2, frame.top, frame.right - 2, frame.bottom};
+        if (panes[i].WidthCode & spBitmap) {
+            SIZE size{};
+            if (HBITMAP bitmap = PaneBitmap(panes[i], size)) {
+                HDC memory = CreateCompatibleDC(dc);
+                HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+                BitBlt(dc, inner.left, inner.top + std::max<int>(0, (inner.bottom - inner.top - size.cy) / 2),
+                       std::min<int>(size.cx, inner.right - inner.left), std::min<int>(size.cy, inner.bottom - inner.top),
+                       memory, 0, 0, SRCCOPY);
+                SelectObject(memory, oldBitmap);
+                DeleteDC(memory);
+                DeleteObject(bitmap);
+            }
+            continue;
+        }
         DrawTextA(dc, panes[i].Text.c_str(), static_cast<int>(panes[i].Text.size()), &inner,
                   DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
@@ -114,13 +156,21 @@ int StatusBarHeight(HWND statusBar)
     GetTextMetricsA(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(statusBar, dc);
-    return std::max<int>(16, metrics.tmHeight + 4);
+    return std::max<int>(16, metrics.tmHeight + 4 + (StatusBarInFrame(statusBar) ? 0 : 4));
+}
+
+bool StatusBarInFrame(HWND statusBar)
+{
+    HWND parent = statusBar ? GetParent(statusBar) : nullptr;
+    return parent && FindWindowExA(parent, nullptr, "MDIClient", nullptr);
 }
 
 std::vector<RECT> StatusPaneRects(HWND statusBar, const std::vector<TStatusPane>& panes)
 {
     RECT area{};
     GetClientRect(statusBar, &area);
+    if (!StatusBarInFrame(statusBar))
+        area.top += 2;
     HDC dc = GetDC(statusBar);
     HGDIOBJ old = SelectObject(dc, StatusFont());
     std::vector<RECT> rects = PaneRects(dc, area, panes);

@@ -60,6 +60,10 @@ void TTabPageList::AfterCreate() {
 
   GetClientRect(HWnd, &DisplayRect);
   SendMessageA(HWnd, TCM_ADJUSTRECT, FALSE, LPARAM(&DisplayRect));
+  // Into the parent's coordinates by the control's own place (for the
+  // settings dialog's list at column 1, line 1 one character each way):
+  // a move down only for characters over 20 pixels would put the pages
+  // over the tabs.
   OffsetRect(&DisplayRect, X, Y);
   const int dx = Parent ? Parent->CharWidth : 0;
   const int dy = Parent && Parent->CharHeight > 20 ? Parent->CharHeight : 0;

@@ -97,12 +97,17 @@ bool OpenBlankByMode(const TBlankListItem& item, int mode)
     return true;
 }
 
-bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent)
+bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent,
+                   bool* found)
 {
     refused = false;
+    if (found)
+        *found = false;
     const std::string path = BlankListHooks.FindBlankFile ? BlankListHooks.FindBlankFile(name, true) : name;
     if (path.empty())
         return false;
+    if (found)
+        *found = true;
     if (!BlankOpenHookAllows(path)) {
         refused = true;
         return false;

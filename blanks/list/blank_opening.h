@@ -18,8 +18,9 @@ bool BlankOpenHookAllows(const std::string& path);
 bool OpenBlankByMode(const TBlankListItem& item, int mode);
 // A blank by name (looked up in the blank folders; it must exist), for the
 // recent blanks, favourites, menus and the command line. refused tells that
-// the launch hook said no.
-bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent);
+// the launch hook said no; found (when given) that the lookup found the file.
+bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent,
+                   bool* found = nullptr);
 // The open viewer of the file in the main window, brought forward; nil when
 // there is none.
 HWND ActivateOpenViewer(const std::string& path);

@@ -103,6 +103,15 @@ bool EngineUserList(hBdeDb db, std::vector<std::string>& users) {
   return ok;
 }
 
+bool TableDatabaseIsRemote(hBdeDb db) {
+  if (!db) return false;
+  uint32_t local = 1;
+  uint16_t length = 0;
+  if (BdeGuarded([&] { return Bde().BdeGetProp(db, BDE_PROP_DB_LOCAL, &local, sizeof local, &length); }) != BDE_OK)
+    return false;
+  return local == 0;
+}
+
 bool EngineSysVersion(TEngineSysVersion& out) {
   BdeSysVersion info{};
   if (BdeGuarded([&] { return Bde().BdeGetSysVersionInfo(&info); }) != BDE_OK) return false;

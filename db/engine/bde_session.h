@@ -38,6 +38,9 @@ bool EngineSysVersion(TEngineSysVersion& out);
 // blank + the trimmed user name, in the engine's order; false when the
 // engine cannot give them.
 bool EngineUserList(hBdeDb db, std::vector<std::string>& users);
+// True when the engine describes the database as not a local one (its
+// folder on another computer); false without a handle or on an engine error.
+bool TableDatabaseIsRemote(hBdeDb db);
 
 // A standard database handle (read-only when asked, shared) whose working
 // folder is the folder; false (and no handle) when the folder cannot be set.

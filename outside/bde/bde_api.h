@@ -172,6 +172,9 @@ enum { BDE_NOLOCK = 0, BDE_WRITELOCK = 1, BDE_READLOCK = 2 };
 // The unit (BdeBeginUnit) the changes made through the database belong to
 // from now on; 0: none.
 #define BDE_PROP_DB_UNIT 0x40104u
+// Read only, 4 bytes: 1 when the database is a local one (its folder lies on
+// this computer), 0 when it lies on another (a UNC path or a network drive).
+#define BDE_PROP_DB_LOCAL 0x40105u
 #define BDE_PROP_CUR_XLTMODE 0x50005u        // 0 none, 2 field translation
 #define BDE_PROP_CUR_TEMPORARY 0x50010u
 #define BDE_PROP_STMT_LIVENESS 0x60021u      // 0 default, 1 live, 2 static, 3 speed

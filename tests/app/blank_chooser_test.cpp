@@ -530,7 +530,7 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
   TMenuCommandChoice choice;
   EXPECT_TRUE(BrowseMenuCommand(nullptr, kMenuOpenArchive, choice));
   ASSERT_TRUE(answer.Seen);
-  EXPECT_EQ(answer.Title, LoadResString(9149).Str());
+  EXPECT_EQ(answer.Title, LoadResString(14887).Str());
   EXPECT_EQ(answer.HelpContext, 4209);
   EXPECT_FALSE(editing);
   EXPECT_EQ(query, 666);

@@ -747,6 +747,10 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   ShowDatabaseInfo();
   const std::vector<std::string> database = InfoTexts;
   EXPECT_TRUE(InfoChoices.empty()) << "a local database lists no users";
+  // The engine tells the folder is on this computer: not a network base.
+  EXPECT_TRUE(std::find(database.begin(), database.end(), ResText(14000)) != database.end());
+  EXPECT_FALSE(TableDatabaseIsRemote(PlScetTable->Database));
+  EXPECT_FALSE(TableDatabaseIsRemote(0));
   // The engine's users: this work place, by its session and name.
   InfoWindowListsUsers = true;
   ShowDatabaseInfo();
@@ -765,7 +769,9 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   EXPECT_EQ(database[0], ResText(14305));
   EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
   EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
-  EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
+  // Three accounts, three of them of the first level, after its caption.
+  EXPECT_TRUE(std::find(database.begin(), database.end(), "3;  " + ResText(14308) + ": 3") != database.end());
+  EXPECT_TRUE(std::find(database.begin(), database.end(), "2;  " + ResText(14919) + ": 0") != database.end());
   // The counts carry captions of their own; the locale's texts of these
   // numbers stay the table names scripts read.
   for (uint16_t scriptName : {14307, 14310, 14311}) EXPECT_FALSE(Contains(database, ResText(scriptName))) << scriptName;
@@ -790,7 +796,11 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   EXPECT_TRUE(Contains(system, ResText(15370))) << "no common folder";
   // The engine's frame with its version and the date of its build.
   EXPECT_TRUE(std::find(system.begin(), system.end(), ResText(16031)) != system.end());
-  EXPECT_TRUE(std::any_of(system.begin(), system.end(), [](const std::string& text) {
-    return text.rfind("5.00 / ", 0) == 0 && text.size() == 17;
+  const std::string version = "5.00;  " + ResText(16033) + ": ";
+  EXPECT_TRUE(std::any_of(system.begin(), system.end(), [&](const std::string& text) {
+    return text.rfind(version, 0) == 0 && text.size() == version.size() + 10;
   }));
+  // The free memory and each folder's volume after their own captions.
+  EXPECT_TRUE(Contains(system, ";  " + ResText(14338) + ": "));
+  EXPECT_TRUE(Contains(system, ";  " + ResText(14333) + ": "));
 }

@@ -259,6 +259,16 @@ TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// A statement asked for by its account publishes the topic of that
+// account: the next ask is served by the same window.
+TEST_F(DdeLinkServer, AStatementsTopicNamesItsAccount) {
+  const std::string topic = AnsiOf("Сальдовая ведомость 60");
+  const std::vector<std::string> answers = Peer({"R\t" + topic + "\tr1c1", "R\tSystem\tTOPICS"});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_NE(answers[1].find("," + topic), std::string::npos) << answers[1];
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 // Another program opens report windows by naming topics: only topics the
 // program itself names, and only so many windows at once.
 TEST_F(DdeLinkServer, TopicsOfNoSoundPeriodAndTooManyWindowsAreRefused) {

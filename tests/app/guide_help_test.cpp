@@ -271,6 +271,12 @@ TEST_F(GuideAndHelp, TheGuideWindowShowsPagesFollowsLinksAndRunsLinkCommands) {
   char cls[32] = {};
   GetClassNameA(guide->HWnd, cls, sizeof cls);
   EXPECT_STREQ(cls, "NavFrame");
+  // The class has the guide's own icon, not the generic one.
+  WNDCLASSEXA info{sizeof info};
+  ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "NavFrame", &info));
+  EXPECT_NE(info.hIcon, nullptr);
+  EXPECT_NE(info.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
+  EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), "WBNAVIGICON"), nullptr);
   EXPECT_EQ(SendMessageA(guide->HWnd, kMsgHelpId, 0, 0), -3);
   EXPECT_EQ(Caption(guide->HWnd), "Навигатор - Навигатор по программе");
   // Asked again without a page, the open window only comes forward.
@@ -298,7 +304,7 @@ TEST_F(GuideAndHelp, TheGuideWindowShowsPagesFollowsLinksAndRunsLinkCommands) {
   ASSERT_NE(HelpWindow(), nullptr);
   EXPECT_EQ(Caption(HelpWindow()), "Как пользоваться навигатором");
   // A page without a title leaves the window's own name.
-  guide->SetPageTitle("");
+  EXPECT_TRUE(guide->SetPageTitle(""));
   EXPECT_EQ(Caption(guide->HWnd), "Навигатор");
   // A link command given as the page runs without the guide.
   EXPECT_TRUE(OpenGuide(ShortStr("lv:Menu(x)")));

@@ -109,7 +109,7 @@ struct TBlanksSteps : TSweepPlaces {
       Catcher::Step("the blank selection");
       TModalDeadline limit(30000);
       TBlankChoice choice;
-      EXPECT_FALSE(ChooseBlankInDialog(MainObject(), LoadResString(9149).Str(), 0, choice));
+      EXPECT_FALSE(ChooseBlankInDialog(MainObject(), LoadResString(14887).Str(), 0, choice));
       EXPECT_FALSE(TModalDeadline::Passed());
     }
     if (TBlankChooserFrame* frame = OpenBlankChooser(kChooserEdit)) {

@@ -518,6 +518,76 @@ TEST_F(MainMenuItems, EnterOnTheJournalsEmptyingQuestionKeepsTheJournal) {
   EXPECT_TRUE(app->CloseAllDocuments());
 }
 
+// The "Окно" popup lists the open documents below its own items, one
+// numbered line each with the active one checked; picking a line brings
+// that document to the front.
+TEST_F(MainMenuItems, TheWindowPopupListsTheOpenDocumentsAndSwitchesToThePickedOne) {
+  TWindowAnswers answers(Main()->HWnd);
+  SendMessageA(Main()->HWnd, WM_COMMAND, 12101, 0);
+  HWND journal = ActiveChild();
+  SendMessageA(Main()->HWnd, WM_COMMAND, 13501, 0);
+  HWND chart = ActiveChild();
+  ASSERT_NE(journal, nullptr);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(journal, chart);
+  EXPECT_TRUE(Boxes.empty());
+
+  // Read as a person opens it: found by its caption (a maximised document
+  // puts its system menu in front of the popups).
+  auto windowPopup = [&]() -> HMENU {
+    HMENU bar = Bar();
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+      if (menu_paths::PlainCaption(bar, i) == Utf8ToAnsi("Окно")) {
+        HMENU popup = GetSubMenu(bar, i);
+        Open(popup, i);
+        return popup;
+      }
+    return nullptr;
+  };
+  struct TLine {
+    std::string Caption;
+    UINT Command = 0;
+    bool Checked = false;
+  };
+  // The lines behind the last separator.
+  auto documentLines = [&](HMENU popup) {
+    std::vector<TLine> lines;
+    for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i) {
+      if (GetMenuState(popup, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) break;
+      if (GetSubMenu(popup, i)) return std::vector<TLine>{};
+      lines.insert(lines.begin(), TLine{menu_paths::PlainCaption(popup, i), GetMenuItemID(popup, i),
+                                        (GetMenuState(popup, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0});
+    }
+    return lines;
+  };
+
+  HMENU popup = windowPopup();
+  ASSERT_NE(popup, nullptr);
+  // The popup's own items stay first.
+  EXPECT_EQ(GetMenuItemID(popup, 0), 24336u);
+  std::vector<TLine> lines = documentLines(popup);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Caption, "1 " + WindowTitle(journal));
+  EXPECT_EQ(lines[1].Caption, "2 " + WindowTitle(chart));
+  EXPECT_EQ(lines[0].Caption.rfind(Utf8ToAnsi("1 Журнал хозяйственных операций"), 0), 0u) << lines[0].Caption;
+  EXPECT_EQ(lines[1].Caption.rfind(Utf8ToAnsi("2 План счетов"), 0), 0u) << lines[1].Caption;
+  EXPECT_FALSE(lines[0].Checked);
+  EXPECT_TRUE(lines[1].Checked);
+
+  // The click on the journal's line.
+  SendMessageA(Main()->HWnd, WM_COMMAND, MAKEWPARAM(lines[0].Command, 0), 0);
+  EXPECT_EQ(ActiveChild(), journal);
+  lines = documentLines(windowPopup());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].Checked);
+  EXPECT_FALSE(lines[1].Checked);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  // With every document closed the list goes.
+  EXPECT_TRUE(app->CloseAllDocuments());
+  EXPECT_TRUE(documentLines(windowPopup()).empty());
+}
+
 namespace {
 
 // The picture of an image list entry drawn on magenta, row by row; the

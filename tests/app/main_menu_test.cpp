@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -25,6 +27,8 @@
 #include "core/app_ini.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/std_fonts.h"
+#include "ui/status_bar.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
 
@@ -107,6 +111,67 @@ TEST_F(MainMenu, TheMenuBarHasItsEightPopupsWithTheirItemsAndKeys) {
   EXPECT_GT(client.top, GetSystemMetrics(SM_CYCAPTION));  // below the toolbar
 }
 
+// The status bar is written in the user's status font and is as high as
+// its text + 4: a larger font chosen in the settings makes the bar higher
+// and its hint pane wider. A bar outside a frame (no MDI client beside it)
+// is 4 pixels higher still, its panes beginning below its top line.
+TEST_F(MainMenu, TheStatusBarFollowsTheUsersStatusFont) {
+  Start();
+  TMainWindow* main = app->MainFrame();
+  ASSERT_NE(main->StatusBar, nullptr);
+  const LOGFONTA saved = StdFontRecs[sfStatus];
+  auto fontHeight = [](HWND window) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, StdFont(sfStatus));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return std::make_pair(int(metrics.tmHeight), int(metrics.tmAveCharWidth));
+  };
+  auto barHeight = [&] {
+    RECT bar{};
+    GetWindowRect(main->StatusBar, &bar);
+    return int(bar.bottom - bar.top);
+  };
+  auto [height, average] = fontHeight(main->StatusBar);
+  EXPECT_EQ(barHeight(), std::max(16, height + 4));
+  const std::vector<TStatusPane> panes = {{"", 50}};
+  EXPECT_EQ(StatusPaneRects(main->StatusBar, panes).at(0).right, 50 * average + 5);
+
+  // As the settings' font dialog leaves it: a 20-point face, then 45004.
+  LOGFONTA large = saved;
+  large.lfHeight = -27;
+  lstrcpyA(large.lfFaceName, "Arial");
+  StdFontRecs[sfStatus] = large;
+  CreateStdFont(sfStatus);
+  SendMessageA(main->HWnd, kMsgAppCommand, kNotifyFontsChanged, 0);
+  auto [largeHeight, largeAverage] = fontHeight(main->StatusBar);
+  EXPECT_GT(largeHeight, height);
+  EXPECT_EQ(barHeight(), std::max(16, largeHeight + 4));
+  EXPECT_EQ(StatusPaneRects(main->StatusBar, panes).at(0).right, 50 * largeAverage + 5);
+  // The client ends where the bar begins.
+  RECT client{}, status{};
+  GetWindowRect(main->ClientWnd->HWnd, &client);
+  GetWindowRect(main->StatusBar, &status);
+  EXPECT_EQ(client.bottom, status.top);
+
+  HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND own = CreateStatusBar(plain, [] { return std::vector<TStatusPane>{}; });
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(StatusBarInFrame(own));
+  EXPECT_TRUE(StatusBarInFrame(main->StatusBar));
+  EXPECT_EQ(StatusBarHeight(own), std::max(16, largeHeight + 4) + 4);
+  MoveWindow(own, 0, 0, 400, StatusBarHeight(own), FALSE);
+  EXPECT_EQ(StatusPaneRects(own, panes).at(0).top, 3);
+  EXPECT_EQ(StatusPaneRects(main->StatusBar, panes).at(0).top, 1);
+  DestroyWindow(plain);
+
+  StdFontRecs[sfStatus] = saved;
+  CreateStdFont(sfStatus);
+  SendMessageA(main->HWnd, kMsgAppCommand, kNotifyFontsChanged, 0);
+}
+
 TEST_F(MainMenu, AltAccelMovesSavingToCtrlS) {
   Start({"/ALTACCEL"});
   EXPECT_TRUE(HasKey(kKeyCtrl, 'C', 24321));
@@ -165,6 +230,147 @@ TEST(MainWinSettings, TileCellsDivideTheWorkArea) {
   EXPECT_EQ(cell.top, 0);
   EXPECT_EQ(cell.right - cell.left, (area.right - area.left) / 2);
   EXPECT_EQ(cell.bottom - cell.top, (area.bottom - area.top) / 2);
+}
+
+namespace {
+
+// The program INI file the start reads [MainWin] from: the program folder's
+// when the Windows folder holds one too, else the current folder's.
+std::string ProgramIniFile() {
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string inProgramFolder = menu_test::ProgramFolderSlash() + "LVW.INI";
+  if (GetFileAttributesA((std::string(windows) + "\\LVW.INI").c_str()) != INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesA(inProgramFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return inProgramFolder;
+  char full[MAX_PATH] = {};
+  GetFullPathNameA("LVW.INI", MAX_PATH, full, nullptr);
+  return full;
+}
+
+// The file's bytes while the object lives; put back (or the file removed)
+// at its end.
+class KeptFile {
+ public:
+  explicit KeptFile(std::string path) : Path(std::move(path)) {
+    std::ifstream in(Path, std::ios::binary);
+    existed_ = in.good();
+    if (existed_) bytes_.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ~KeptFile() {
+    if (!existed_) {
+      DeleteFileA(Path.c_str());
+      return;
+    }
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(bytes_.data(), std::streamsize(bytes_.size()));
+  }
+  const std::string Path;
+
+ private:
+  bool existed_ = false;
+  std::string bytes_;
+};
+
+}  // namespace
+
+// The show commands that minimise or maximise the main window, in order.
+std::vector<int> MainShowCommands;
+LRESULT CALLBACK RecordMainShowCommands(int code, WPARAM wParam, LPARAM lParam) {
+  char name[64] = {};
+  if (code == HCBT_MINMAX && GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name) &&
+      std::string(name) == kMainWindowClass)
+    MainShowCommands.push_back(int(LOWORD(lParam)));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The main window takes its place and its maximised state from [MainWin]
+// unless the command line says otherwise, and writes them back at its end.
+TEST_F(MainMenu, TheMainWindowTakesItsStoredPlaceAndShowStateAndWritesThemBack) {
+  const KeptFile kept(ProgramIniFile());
+  const char* ini = kept.Path.c_str();
+  RECT desktop{};
+  GetClientRect(GetDesktopWindow(), &desktop);
+  RECT tile{};
+  ASSERT_TRUE(TileRect(TTileRecord{2, 2, 2, 1}, tile));
+  const std::string tooWide = std::to_string(desktop.right + 10);
+  const RECT stored{0, 30, 600, 480};
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Arguments;
+    const char *X, *Y, *Width, *Height, *Zoomed, *Flat, *Text;
+    bool TakesStoredPlace;  // else the tile, or (without /W:T) not the stored one
+    bool Maximised, Minimised;
+    uint16_t ToolbarStyle;
+  } cases[] = {
+      {"a negative left is taken as 0", {}, "-40", "30", "600", "450", "0", nullptr, nullptr, true, false, false, 0x04},
+      {"IsZoomed maximises", {}, "0", "30", "600", "450", "1", "1", "0", true, true, false, 0x04},
+      {"/W:X maximises", {"/W:X"}, "0", "30", "600", "450", "0", nullptr, nullptr, true, true, false, 0x04},
+      {"/W:M minimises over IsZoomed", {"/W:M"}, "0", "30", "600", "450", "1", nullptr, nullptr, true, false, true, 0x04},
+      {"a tile cell keeps IsZoomed out", {"/W:T(2,2,2,1)"}, "0", "30", "600", "450", "1", nullptr, nullptr, false, false,
+       false, 0x04},
+      {"a saved width 0 is ignored", {}, "0", "30", "0", "450", "0", nullptr, nullptr, false, false, false, 0x04},
+      {"a place off the desktop is ignored", {}, "0", "30", tooWide.c_str(), "450", "0", nullptr, nullptr, false, false,
+       false, 0x04},
+      {"toolbar style", {}, "0", "30", "600", "450", "0", "0", "1", true, false, false, 0x08},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    WritePrivateProfileStringA("MainWin", nullptr, nullptr, ini);
+    WritePrivateProfileStringA("MainWin", "winX", c.X, ini);
+    WritePrivateProfileStringA("MainWin", "winY", c.Y, ini);
+    WritePrivateProfileStringA("MainWin", "winWid", c.Width, ini);
+    WritePrivateProfileStringA("MainWin", "winHeig", c.Height, ini);
+    WritePrivateProfileStringA("MainWin", "IsZoomed", c.Zoomed, ini);
+    WritePrivateProfileStringA("MainWin", "FlatToolBar", c.Flat, ini);
+    WritePrivateProfileStringA("MainWin", "TextInToolBar", c.Text, ini);
+    MainShowCommands.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CBT, &RecordMainShowCommands, nullptr, GetCurrentThreadId());
+    Start(c.Arguments);
+    UnhookWindowsHookEx(hook);
+    TMainWindow* main = app->MainFrame();
+    HWND window = main->HWnd;
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(IsZoomed(window) != FALSE, c.Maximised);
+    // Shown minimised; the start's first dialog (the log-in) brings a
+    // minimised main window back, as every dialog does.
+    const bool shownMinimised = std::find(MainShowCommands.begin(), MainShowCommands.end(), SW_SHOWMINIMIZED) !=
+                                MainShowCommands.end();
+    EXPECT_EQ(shownMinimised, c.Minimised);
+    EXPECT_EQ(main->ToolbarStyle, c.ToolbarStyle);
+    WINDOWPLACEMENT placement{sizeof placement};
+    ASSERT_TRUE(GetWindowPlacement(window, &placement));
+    const RECT normal = placement.rcNormalPosition;
+    if (c.TakesStoredPlace) {
+      EXPECT_TRUE(EqualRect(&normal, &stored))
+          << normal.left << "," << normal.top << "," << normal.right << "," << normal.bottom;
+    } else if (!c.Arguments.empty()) {
+      EXPECT_TRUE(EqualRect(&normal, &tile)) << normal.left << "," << normal.top;
+    } else {
+      EXPECT_GT(normal.right - normal.left, 0);
+      EXPECT_NE(normal.right - normal.left, atoi(c.Width));
+    }
+
+    app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
+    RunApplication(app, StartOutcome::Started);
+    app = nullptr;
+    SetCommandArguments({});
+
+    // What the window was at its end.
+    auto read = [&](const char* key) { return GetPrivateProfileIntA("MainWin", key, -9999, ini); };
+    EXPECT_EQ(read("winX"), normal.left);
+    EXPECT_EQ(read("winY"), normal.top);
+    EXPECT_EQ(read("winWid"), normal.right - normal.left);
+    EXPECT_EQ(read("winHeig"), normal.bottom - normal.top);
+    const ShortStr file(kept.Path);
+    EXPECT_EQ(IniReadBool(file, "MainWin", "IsZoomed", !c.Maximised), c.Maximised);
+    EXPECT_EQ(IniReadBool(file, "MainWin", "FlatToolBar", false), (c.ToolbarStyle & 0x04) != 0);
+    EXPECT_EQ(IniReadBool(file, "MainWin", "TextInToolBar", true), (c.ToolbarStyle & 0x08) != 0);
+    char path[MAX_PATH] = {}, program[MAX_PATH] = {};
+    GetPrivateProfileStringA("MainWin", "Path", "", path, MAX_PATH, ini);
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    EXPECT_STREQ(path, program);
+  }
 }
 
 namespace {

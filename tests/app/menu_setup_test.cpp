@@ -167,6 +167,8 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
     ASSERT_TRUE(TableViewEnterLevel(list, 1));
     EXPECT_EQ(list->MenuLevel, kSetupFavourites);
     ASSERT_EQ(list->RowCount(), 1);
+    // The mode column: not the archive ("Нет") for a blank favourite.
+    EXPECT_EQ(Cell(list, 1, 0), LoadResString(14000).Str());
     TableViewGoTo(list, 0, 0);
     RunWithAnswer(list, cmEditRow, IDCANCEL, [&](TDialog& e) {
       SaveDialogPictureIfAsked(e.HWnd, "favourite_dialog.bmp");

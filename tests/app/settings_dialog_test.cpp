@@ -129,6 +129,31 @@ TEST_F(SettingsDialogTest, OpensAtThePeriodsPageWhoseKindYieldsItsDates) {
   for (uint32_t n : {50666u, 50054u, 45005u}) EXPECT_NE(std::find(Notices.begin(), Notices.end(), n), Notices.end());
 }
 
+// Opened with a kind other than 4 the page shows the period that kind
+// yields, whatever the record's second period holds; kind 0 shows none.
+TEST_F(SettingsDialogTest, ThePeriodsPageOpensWithTheDatesItsKindYields) {
+  const struct {
+    uint16_t Kind;
+    DayNumber First, After;
+  } cases[] = {{2, EncodeDayNumber(1, 4, 2026), EncodeDayNumber(1, 7, 2026)}, {0, 0xFFFF, 0xFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    ShellSettings.PeriodOptions.PeriodKind = c.Kind;
+    ShellSettings.PeriodOptions.SecondFirst = EncodeDayNumber(3, 3, 2021);
+    ShellSettings.PeriodOptions.SecondAfter = EncodeDayNumber(9, 9, 2021);
+    TSettingsRecord seen{};
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+      TDialog& page = *Settings(d).Pages->CurrentPage;
+      page.TransferAll(tdGetData);
+      seen = *SettingsRecord;
+    });
+    EXPECT_FALSE(RunSettingsDialog(6, nullptr));
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(seen.Periods.SecondFirst, c.First);
+    EXPECT_EQ(seen.Periods.SecondAfter, c.After);
+  }
+}
+
 TEST_F(SettingsDialogTest, JournalPagePrefersThePaneWhenBothAreStored) {
   ShellSettings.JournalOptions.Flags |= 0x4000 | 0x8000;  // record bits 0x20 and 0x40
   DialogAnswer answer(IDCANCEL, [](TDialog& d) {
@@ -185,6 +210,12 @@ TEST_F(SettingsDialogTest, NumberSamplesFollowGroupingAndFixedDecimals) {
     long double value = 0;
     ASSERT_TRUE(samples[1]->GetValue(value));
     EXPECT_NEAR(double(value), 1234.56, 1e-9);
+    // A number typed into a sample gives way to the sample's own at the
+    // next change.
+    SetWindowTextA(samples[0]->HWnd, "777");
+    flags.SetData(uint16_t(flags.GetData() & ~0x01));
+    page.UpdateControls();
+    EXPECT_EQ(text(samples[0]), "1234.56");
     // The samples edit nothing.
     EXPECT_EQ(samples[0]->DataSize(), 0);
   });
@@ -273,6 +304,31 @@ TEST_F(SettingsDialogTest, HookPageBindsAndClearsRoutinesSavedAfterOk) {
   // The table was read again from what was saved.
   ASSERT_NE(GetAppHookEntry(HookInit), nullptr);
   EXPECT_EQ(GetAppHookEntry(HookDone), nullptr);
+  UnloadAppHooks();
+  AppPrivateIniNameQuery = savedPrivate;
+  DeleteFileA(g_privateIni.c_str());
+}
+
+// Cancel without an edit of the tables still reads the hooks again: a
+// routine written into the file while the dialog was open is bound after it.
+TEST_F(SettingsDialogTest, CancelWithoutTableEditsStillReadsTheHooksAgain) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  g_privateIni = std::string(temp) + "LVHOOKS2.INI";
+  DeleteFileA(g_privateIni.c_str());
+  IniNameQuery savedPrivate = AppPrivateIniNameQuery;
+  AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(g_privateIni); };
+  UnloadAppHooks();
+  LoadAppHookTable();
+  ASSERT_EQ(GetAppHookEntry(HookDone), nullptr);
+
+  DialogAnswer answer(IDCANCEL, [](TDialog&) {
+    WritePrivateProfileStringA("AppFunctions", "DoneFunc", "[\"tools\"].Finish", g_privateIni.c_str());
+  });
+  EXPECT_FALSE(RunSettingsDialog(0, nullptr));
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_FALSE(AppHooksChanged);
+  EXPECT_NE(GetAppHookEntry(HookDone), nullptr);
   UnloadAppHooks();
   AppPrivateIniNameQuery = savedPrivate;
   DeleteFileA(g_privateIni.c_str());

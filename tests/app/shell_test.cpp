@@ -173,7 +173,7 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   EXPECT_EQ(aux(2), 1);
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
   EXPECT_TRUE(ShellBoxes.empty());  // the notice of the missing configuration was shown and cleared
-  EXPECT_EQ(ShellSettings.EditionLevel, 0);
+  EXPECT_EQ(ShellSettings.EditionLevel, 5);  // no file: the version index stays 5
 }
 
 // The menu, made with the main window, needs to know whether the legal

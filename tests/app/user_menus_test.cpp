@@ -553,6 +553,10 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
   ASSERT_NE(added, nullptr);
   ASSERT_EQ(GetMenuItemCount(added), 2);
   EXPECT_EQ(GetMenuItemID(added, 0), 39003u);  // behind the first file's numbers
+  // The window popup is still known (the client lists the documents there).
+  TMainWindow* main = app->MainFrame();
+  ASSERT_GE(main->WindowMenuIndex, 0);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, main->WindowMenuIndex), 0), 24336u);
   // The first custom popup is rebuilt once, Reports stays hidden.
   EXPECT_EQ(ItemText(bar, 0), A("Мои отчёты"));
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 0)), 1);
@@ -572,6 +576,39 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
   std::vector<std::string> readBack = ReadAll(File("LVUSRMNU.INI"));
   ASSERT_GE(readBack.size(), 5u);
   EXPECT_EQ(readBack[4], A("[\"Пересчёт\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]");
+}
+
+// A favourite named without an extension is the ".BLW" file of the blank
+// folders; when that file is there but cannot be opened (it is no blank),
+// the click says so with the file's name, for the archive kind too.
+TEST_F(UserMenusInMenuBar, AFavouriteFileFoundButNotOpenedIsToldByItsName) {
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("LVFAVOR.INI")),
+                                 {A("[\"Битый\",\"BROKENFAV\"]"),
+                                  A("[\"Битый архив\",\"BROKENFAV\",") + Kw(kMenuOpenArchive) + "]"}));
+  Start();
+  ShortStr blanks;
+  ASSERT_TRUE(GetBlankPath(0, blanks));
+  CreateDirectoryA(blanks.Str().c_str(), nullptr);
+  const std::string broken = blanks.Str() + "\\BROKENFAV.BLW";
+  WriteText(broken, "not a blank at all");
+  HMENU documents = nullptr;
+  HMENU bar = GetMenu(app->MainFrame()->HWnd);
+  for (int i = 0; i < GetMenuItemCount(bar) && !documents; ++i)
+    if (HMENU popup = GetSubMenu(bar, i); popup && FindCommand(popup, 12302) >= 0) documents = popup;
+  ASSERT_NE(documents, nullptr);
+  EXPECT_EQ(ItemText(documents, FindCommand(documents, 37101)), A("&1. Битый"));
+
+  const struct {
+    UINT Command;
+    uint16_t Text;
+  } cases[] = {{37101, 14849}, {37102, 14851}};
+  for (const auto& c : cases) {
+    Boxes.clear();
+    SendMessageA(app->MainFrame()->HWnd, WM_COMMAND, c.Command, 0);
+    ASSERT_FALSE(Boxes.empty()) << c.Command;
+    EXPECT_EQ(Boxes.back(), LoadResString(c.Text).Str() + " \"BROKENFAV.BLW\"") << c.Command;
+  }
+  DeleteFileA(broken.c_str());
 }
 
 TEST(ExtensionActions, BlankEditorCallQuotesNameSectionAndTitleWhole) {

@@ -145,6 +145,19 @@ TEST_F(TextStreamTest, Utf8WithAndWithoutMark)
     EXPECT_TRUE(s->ReadLine(line));
     EXPECT_EQ(line, "\x88"); // the euro sign of code page 1251
     CloseStream(s);
+
+    // A line far longer than a short text gives its first 255 letters and
+    // is passed over whole; the next read has the next line.
+    std::string longLine;
+    for (int i = 0; i < 5000; ++i)
+        longLine += "\xD0\xAF";
+    Put(longLine + "\r\nnext\r\n");
+    s = TUtf8TextStream::Init(path, FileModeRead, false);
+    EXPECT_TRUE(s->ReadLine(line));
+    EXPECT_EQ(line.Str(), std::string(255, '\xDF'));
+    EXPECT_TRUE(s->ReadLine(line));
+    EXPECT_EQ(line, "next");
+    CloseStream(s);
 }
 
 } // namespace

@@ -238,7 +238,8 @@ TEST_F(PageViews, PageBitmapsAtOneHundredDotsPerInch) {
     int32_t width, height;
     uint32_t offset;
     uint16_t bits;
-  } cases[] = {{false, 828, 1172, 58, 24}, {true, 832, 1184, 62, 1}};
+    uint32_t perMetre;  // of the bitmap over the paper: 100 and 101 dots per inch
+  } cases[] = {{false, 828, 1172, 58, 24, 3937}, {true, 832, 1184, 62, 1, 3976}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.monochrome);
     TPageBitmap bitmap(&doc, "test");
@@ -258,7 +259,8 @@ TEST_F(PageViews, PageBitmapsAtOneHundredDotsPerInch) {
     EXPECT_EQ(int32_t(dword(18)), c.width);
     EXPECT_EQ(int32_t(dword(22)), c.height);
     EXPECT_EQ(bytes[28], c.bits);
-    EXPECT_EQ(dword(38), 3937u);  // pixels per metre at 100 dpi
+    EXPECT_EQ(dword(38), c.perMetre);  // pixels per metre
+    EXPECT_EQ(dword(42), c.perMetre);
     const size_t row = c.monochrome ? size_t(c.width / 8) : size_t(c.width) * 3;
     EXPECT_EQ(bytes.size(), c.offset + row * size_t(c.height));
     if (c.monochrome) {

@@ -288,11 +288,29 @@ uint16_t BDEAPI BdeFormFullName(hBdeDb h, const char* table, const char* driver,
   return CopyOutWhole(fullName, size, full);
 }
 
+namespace {
+
+// A folder on this computer: not a UNC path, not on a network drive.
+bool FolderIsLocal(const std::string& folder) {
+  if (folder.rfind("\\\\", 0) == 0) return false;
+  if (folder.size() < 2 || folder[1] != ':') return true;
+  const std::string root = folder.substr(0, 2) + "\\";
+  return GetDriveTypeA(root.c_str()) != DRIVE_REMOTE;
+}
+
+}  // namespace
+
 uint16_t BDEAPI BdeGetProp(hBdeObj obj, uint32_t prop, void* value, uint16_t maxLen, uint16_t* len) {
   Fail(BDE_OK);
   if (Database* db = FindDatabase(obj); db && prop == BDE_PROP_DB_DEFAULTDRIVER) {
     CopyOut(static_cast<char*>(value), db->defaultDriver, maxLen);
     if (len) *len = static_cast<uint16_t>(db->defaultDriver.size() + 1);
+    return BDE_OK;
+  }
+  if (Database* db = FindDatabase(obj); db && prop == BDE_PROP_DB_LOCAL) {
+    const uint32_t local = FolderIsLocal(db->folder) ? 1 : 0;
+    if (value && maxLen >= 4) memcpy(value, &local, 4);
+    if (len) *len = 4;
     return BDE_OK;
   }
   if (Cursor* c = FindCursor(obj)) {
