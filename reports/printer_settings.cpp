@@ -2,6 +2,7 @@
 #include "reports/printer_settings.h"
 
 #include <commdlg.h>
+#include <winspool.h>
 
 #include <cstring>
 
@@ -88,6 +89,12 @@ bool TPrinterSettings::SetAppDefault(const ShortStr& name) {
   }
   if (ok) SetDefaultState();
   return ok;
+}
+
+bool PrinterInstalled() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+  return needed > 0;
 }
 
 std::vector<std::string> PrinterAllNames() {

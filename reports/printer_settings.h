@@ -27,6 +27,8 @@ ShortStr PrinterSysDefaultName();
 ShortStr PrinterAppDefaultName();
 bool PrinterSetAppDefault(const ShortStr& name);
 std::vector<std::string> PrinterAllNames();
+// Whether the computer has any printer (the system's list, not the plug-in's).
+bool PrinterInstalled();
 
 // PrintDlgA, replaceable by tests that answer the dialog themselves.
 using PrintDialogFunction = BOOL(WINAPI*)(LPPRINTDLGA);

@@ -54,7 +54,10 @@ inline void WaitForOutside(DWORD milliseconds) {
 // Runs a shell command line on the Linux side and waits (with a limit of two
 // minutes) until it has written its done-file. The done-file lies in the
 // Windows folder of temporary files, made if a test's private temporary
-// folder is gone.
+// folder is gone. Wine starts the shell as a plain Linux process: no
+// process or thread handle comes back, only whatever Wine's stack held
+// (often a handle this program still uses), so nothing is closed or waited
+// on; the done-file is what ends the wait.
 inline bool RunUnixShell(const std::string& command) {
   char folder[MAX_PATH] = {};
   GetWindowsDirectoryA(folder, MAX_PATH);
@@ -71,8 +74,6 @@ inline bool RunUnixShell(const std::string& command) {
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                       &startup, &process))
     return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 120000) {
     if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) {

@@ -180,6 +180,11 @@ void LoadPageSettings(TViewingMachine& viewer, std::vector<std::string>& list)
     list.push_back("Scale=" + std::to_string(setup.Scale));
     list.push_back("Horizontal=" + LogicalWord((setup.Flags & psLandscape) != 0));
     list.push_back("ShowPages=" + LogicalWord((setup.Flags & psShowPages) != 0));
+    // The measures of the printer's page, when there is a printer: on a
+    // computer without one the print dialog would only show a box that
+    // waits, and the blank's script would not go on.
+    if (!PrinterInstalled())
+        return;
     TPageSetup forPrinter = setup;
     HDC dc = PrinterSettings().GetDC(viewer.HWnd, false, &forPrinter);
     if (!dc)

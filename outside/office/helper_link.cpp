@@ -135,8 +135,11 @@ bool StartHelper(const std::wstring& stateFolder, std::wstring* error) {
              std::to_wstring(GetLastError()) + L")";
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Wine starts a Linux program as a plain Linux process: there is no
+  // process or thread handle, and the handles and IDs it answers are
+  // whatever its stack held (often handles this process still uses: a
+  // socket, a file). They are left alone; the helper is known to run by its
+  // port file and its greeting.
   return true;
 }
 

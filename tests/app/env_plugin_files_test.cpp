@@ -14,6 +14,7 @@
 #include "app/env_plugin_files.h"
 #include "app/env_sys_info.h"
 #include "app/env_string_lists.h"
+#include "tests/unix_shell.h"
 
 namespace {
 
@@ -150,6 +151,39 @@ TEST_F(PluginFiles, TheCommandRunnerPassesEachTextAsOneArgument) {
   LastChildProcessId = 77;
   EXPECT_FALSE(PluginCommand(root_ + "\\missing.exe", "", "", "", ""));
   EXPECT_EQ(LastChildProcessId, 0u);
+}
+
+// A Linux program started by the command runner runs, has no Windows ID,
+// and leaves every handle of this program open: Wine answers such a start
+// with whatever its stack held, here the handles of the Windows program
+// started just before, whose numbers the two files then take.
+TEST_F(PluginFiles, TheCommandRunnerStartsALinuxProgramAndLeavesEveryHandleOfTheProgramOpen) {
+  const std::string echo = root_ + "\\echo.txt";
+  SetEnvironmentVariableA("LV_ARGUMENT_ECHO", echo.c_str());
+  ASSERT_TRUE(PluginCommand(ProgramsFolder() + "\\argument_echo.exe", "a", "", "", root_));
+  SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+  if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, LastChildProcessId)) {
+    EXPECT_EQ(WaitForSingleObject(child, 60000), WAIT_OBJECT_0);
+    CloseHandle(child);
+  }
+  HANDLE files[4];
+  for (HANDLE& file : files) {
+    file = CreateFileA(echo.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  }
+  const std::string ran = root_ + "\\ran.txt";
+  LastChildProcessId = 77;
+  for (int start = 0; start < 3; ++start) {
+    ASSERT_TRUE(PluginCommand("Z:\\bin\\sh", "-c", "echo ran >> '" + unix_shell::UnixPath(ran) + "'", "", root_));
+    EXPECT_EQ(LastChildProcessId, 0u);
+  }
+  for (int i = 0; i < 1200 && ReadAll(ran) != "ran\nran\nran\n"; ++i) unix_shell::WaitForOutside(50);
+  EXPECT_EQ(ReadAll(ran), "ran\nran\nran\n");
+  for (HANDLE file : files) {
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(file, &flags)) << file;
+    EXPECT_TRUE(CloseHandle(file)) << file;
+  }
 }
 
 TEST(PluginFilesMissing, EveryBindingAnswersItsMissingValue) {

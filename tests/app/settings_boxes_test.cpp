@@ -11,8 +11,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "app/posting_filter_dialog.h"
 #include "app/settings_dialog.h"
 #include "app/settings_editor_pages.h"
+#include "app/settings_fonts_page.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
@@ -50,6 +54,7 @@
 #include "reports/table_window.h"
 #include "reports/transaction_dialog.h"
 #include "reports/view_cell_editor.h"
+#include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/field_markup.h"
 #include "script/runtime/app_hooks.h"
@@ -74,7 +79,7 @@ namespace {
 
 constexpr uint16_t kCmSettings = 14581;
 // Tabs of the settings dialog.
-constexpr int kNumbersTab = 1, kEditorsTab = 2, kJournalTab = 3, kPeriodsTab = 6, kInterfaceTab = 7;
+constexpr int kNumbersTab = 1, kEditorsTab = 2, kJournalTab = 3, kPeriodsTab = 6, kInterfaceTab = 7, kFontsTab = 8;
 
 DayNumber Day(int day, int month, int year = 2025) { return EncodeDayNumber(day, month, year); }
 
@@ -123,6 +128,16 @@ std::string CellOf(const std::string& row, int column) {
     ++at;
   }
   return row.substr(at, row.find('|', at) - at);
+}
+
+// A shown dialog with a font list (the dialog's first combo box): the
+// font dialog.
+BOOL CALLBACK FindFontDialog(HWND window, LPARAM found) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (!IsWindowVisible(window) || std::string(name) != "#32770" || !GetDlgItem(window, 0x470)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
 }
 
 // ---- the settings dialog as a person works it --------------------------------
@@ -438,15 +453,90 @@ class SettingsBoxes : public KeyboardProgram {
     return Journal([&](TJournalWindow&, TJournalView& view) { return CellOf(Row(&view, row), column); });
   }
 
+  // The font dialog of the documents' row on the settings' fonts page, as a
+  // person opens it there: whether its list offers proportional fonts.
+  std::string DocumentFontChoice() {
+    static HWND shown;
+    shown = nullptr;
+    std::string seen = "no font dialog";
+    PostMessageA(MainWindowHandle(), WM_COMMAND, kCmSettings, 0);
+    Typist typist;
+    typist.Then("the settings dialog", [] { return ShownSettings() != nullptr; },
+                [] { ClickTab(*ShownSettings(), kFontsTab); });
+    typist.Then("the fonts page",
+                [] {
+                  TSettingsDialog* d = ShownSettings();
+                  return d && d->Pages->SelectedIndex() == kFontsTab && d->Pages->CurrentPage;
+                },
+                [] {
+                  // the documents' row is the second
+                  PostMessageA(ShownSettings()->Pages->CurrentPage->HWnd, WM_COMMAND, kCmFirstFontButton + 1, 0);
+                });
+    typist.Then("the font dialog",
+                [] {
+                  EnumThreadWindows(GetCurrentThreadId(), &FindFontDialog, LPARAM(&shown));
+                  return shown != nullptr;
+                },
+                [&] {
+                  const HWND list = GetDlgItem(shown, 0x470);
+                  bool proportional = false;
+                  const int count = int(SendMessageA(list, CB_GETCOUNT, 0, 0));
+                  for (int i = 0; i < count; ++i) {
+                    char face[LF_FACESIZE + 1] = {};
+                    if (SendMessageA(list, CB_GETLBTEXTLEN, WPARAM(i), 0) >= LF_FACESIZE) continue;
+                    SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(face));
+                    for (const char* known : {"Tahoma", "Liberation Sans", "DejaVu Sans", "Arial"})
+                      proportional = proportional || std::string(face) == known;
+                  }
+                  seen = count == 0 ? "no fonts" : proportional ? "every font" : "fixed-pitch fonts";
+                  PostMessageA(shown, WM_COMMAND, IDCANCEL, 0);
+                });
+    typist.Then("the font dialog closed", [] { return !IsWindow(shown); },
+                [] {
+                  if (TSettingsDialog* d = ShownSettings())
+                    if (TDialogButton* cancel = d->BarButtonWithCommand(IDCANCEL))
+                      PostMessageA(cancel->HWnd, BM_CLICK, 0, 0);
+                });
+    typist.Then("the settings dialog closed", [] { return ShownSettings() == nullptr; });
+    Run(typist);
+    Drain();
+    return seen;
+  }
+
+  // What a person sees of a table's columns: how many there are, and which
+  // of them widens when the window is made wider (its header's text).
+  static std::string ColumnsAsShown(TTableView& view) {
+    const HWND window = GetParent(view.HWnd);
+    ShowWindow(window, SW_RESTORE);
+    auto widths = [&] {
+      RedrawWindow(view.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      std::map<int, int> shown;
+      for (int i = 0; i < view.ShownColumns; ++i)
+        if (view.ShownDataColumn[size_t(i)] >= 0) shown[view.ShownDataColumn[size_t(i)]] = view.ShownWidths[size_t(i)];
+      return shown;
+    };
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, 500, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    const std::map<int, int> narrow = widths();
+    SetWindowPos(window, nullptr, 0, 0, 700, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    const std::map<int, int> wide = widths();
+    std::string widens = "none widens";
+    const std::string header = Row(&view, -16);
+    for (const auto& [column, width] : wide)
+      if (narrow.count(column) && width > narrow.at(column)) widens = CellOf(header, column) + " widens";
+    return std::to_string(view.ColumnCount()) + " columns, " + widens;
+  }
+
   // The script text run as a statement.
   static void RunScript(const char* text) { RunScriptText(nullptr, ShortStr(A(text)), false); }
   // A program of one statement run as programs run: its errors go to the
   // message window.
-  static void RunProgram(const char* statement) {
+  static void RunProgram(std::initializer_list<const char*> statements) {
     TScriptModule* module = CreateScriptModule(nullptr, "TEST", ModuleKindProgram, nullptr);
     ASSERT_NE(module, nullptr);
     module->AddLine(LoadResString(KeywordSectionStart).View());
-    module->AddLine(A(statement));
+    for (const char* statement : statements) module->AddLine(A(statement));
     module->AddLine(LoadResString(KeywordSectionEnd).View());
     RunModule(module);
     DisposeObject(module);
@@ -508,19 +598,15 @@ class SettingsBoxes : public KeyboardProgram {
   std::vector<TBoxRow> AllRows() {
     const std::string g(1, GetDigitGroupChar());
     const std::string traceLog = traceLog_, findLog = findLog_;
-    auto statementOf = [](TStatementView& view) {
-      const int columns = int(view.Columns().size());
-      std::string name = "no name";
-      if (view.Settings.NameColumn != 0) name = view.Settings.NameColumn == 2 ? "fixed name" : "stretching name";
-      return name + ", " + std::to_string(columns) + " columns";
-    };
-    auto movementComment = [](TFundsMovementView& view) {
-      return std::string(view.CommentColumn == 0 ? "no comment" : view.CommentColumn == 2 ? "fixed comment"
-                                                                                        : "stretching comment");
-    };
-    auto nameColumns = [=, this] {
-      return Statement("", statementOf) + "; " + FundsMovement("50", movementComment);
-    };
+    auto statementOf = [](TStatementView& view) { return ColumnsAsShown(view); };
+    auto movementOf = [](TFundsMovementView& view) { return ColumnsAsShown(view); };
+    auto nameColumns = [=, this] { return Statement("", statementOf) + "; " + FundsMovement("50", movementOf); };
+    // the statement's name and the funds movement's comment: missing, widening
+    // with the window, or of a width of their own
+    const std::string noNames = "7 columns, none widens; 6 columns, none widens";
+    const std::string stretchingNames =
+        "8 columns, " + A("Наименование") + " widens; 7 columns, " + A("Содержание операции") + " widens";
+    const std::string fixedNames = "8 columns, none widens; 7 columns, none widens";
     auto lines = [](uint16_t style) {
       return std::string((style & tvsVertLines) ? "vertical" : "") + ((style & tvsHorzLines) ? "+horizontal" : "");
     };
@@ -538,9 +624,9 @@ class SettingsBoxes : public KeyboardProgram {
         {"14556 grouping of script values", kNumbersTab, Click(14556),
          [this] {
            RunScript("УСТАНОВИТЬ_ПАРАМЕТР(\"&Итог\", В_СТРОКУ(1234567))");
-           return SystemValue(A("&Итог")) + " " + SystemSwitch(SysNumberOption);
+           return SystemValue(A("&Итог"));
          },
-         "1234567 off", "1" + g + "234" + g + "567 on"},
+         "1234567", "1" + g + "234" + g + "567"},
         {"14557 zero as a dash", kNumbersTab, Click(14557), [] { return StatementCell("51", 1); }, "-", "0.00"},
         {"14558 kopecks", kNumbersTab, Click(14558), [] { return StatementCell("50", 1); }, "1" + g + "000.00",
          "1" + g + "000"},
@@ -562,8 +648,16 @@ class SettingsBoxes : public KeyboardProgram {
         {"14990 the point jumps to the number's point", kNumbersTab, Click(14990), PointTypedBeforeTheNumber,
          "typed where the caret is", "jumps to the point"},
         {"14728 dates as Windows writes them", kNumbersTab, Click(14728),
-         [] { return std::string(AppIniReadBool("Options", "DateAsInWin", false) ? "Windows" : "own"); }, "own",
-         "Windows"},
+         [] {
+           // the journal's date while Windows writes dates year first
+           char saved[80] = {};
+           GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved);
+           SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "yyyy-MM-dd");
+           const std::string cell = JournalCell(1, 1);
+           SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+           return cell.substr(0, cell.find('\r'));
+         },
+         "12.03.2025", "2025-03-12"},
         // ---- editors: field names, the viewer, fonts, script messages and output.
         {"14580 a field name used twice", kEditorsTab, Click(14580),
          [] {
@@ -579,20 +673,20 @@ class SettingsBoxes : public KeyboardProgram {
          "accepted", "refused"},
         {"14581 details of the field in the viewer's status bar", kEditorsTab, Click(14581),
          [this] { return FieldDetails(); }, "   " + A("Сумма к оплате"), "   " + A("Сумма к оплате") + "details"},
-        {"14582 fixed-pitch document fonts", kEditorsTab, Click(14582),
-         [] { return std::to_string(SettingsFontDialogFlags(sfDocs)); }, std::to_string(0x4003), "3"},
+        {"14582 fixed-pitch document fonts", kEditorsTab, Click(14582), [this] { return DocumentFontChoice(); },
+         "fixed-pitch fonts", "every font"},
         {"14584 the source of the first error", kEditorsTab, Click(14584),
          [] {
            SourcesShown = 0;
-           RunProgram("ВЫВОД(1 / 0)");
+           RunProgram({"ВЫВОД(1 / 0)"});
            return std::string(SourcesShown ? "shown" : "not shown");
          },
          "not shown", "shown"},
         {"15378 earlier messages kept", kEditorsTab, Click(15378),
          [] {
-           RunProgram("ВЫВОД(1 / 0)");
+           RunProgram({"ВЫВОД(1 / 0)"});
            const size_t first = ScriptMessages().Messages.size();
-           RunProgram("ВЫВОД(2 / 0)");
+           RunProgram({"ВЫВОД(2 / 0)"});
            return std::string(ScriptMessages().Messages.size() > first ? "kept" : "dropped");
          },
          "dropped", "kept"},
@@ -631,17 +725,29 @@ class SettingsBoxes : public KeyboardProgram {
         // The compiler's code options start as the compiler's settings give
         // them (names and warnings on).
         {"22179 names with digits at the end are array elements", kEditorsTab, Click(22179),
-         [] { return SystemSwitch(SysDigitSuffixArrays); }, "off", "on", [] { CompilerConfig.Settings.CodeOptions = 7; }},
+         [] {
+           // a program compiled as the program compiles them: a12 read as the
+           // element 12 of the array a, or refused as an unknown name
+           TCompiler* compiler = CreateCompiler(nullptr);
+           if (!compiler) return std::string("no compiler");
+           SetCompilerSourceMode(compiler, true);
+           SetModuleSourceFile(compiler, TempPath("lv_digits.src"));
+           for (const char* line : {"a!12 = 5", "x = a12"}) compiler->AddLine(line);
+           compiler->AddLine(LoadResString(KeywordSectionEnd).View());
+           const bool compiled = compiler->Run();
+           DisposeObject(compiler);
+           DeleteFileA(TempPath("lv_digits.lvx").c_str());
+           return std::string(compiled ? "a12 an element of a" : "a12 refused");
+         },
+         "a12 refused", "a12 an element of a", [] { CompilerConfig.Settings.CodeOptions = 7; }},
         {"22231 form variables global", kEditorsTab, Click(22231), [] { return SystemSwitch(SysGlobalFormVariables); },
          "off", "on", [] { CompilerConfig.Settings.CodeOptions = 7; }},
         // ---- the journal page: statements, the funds movement, the walk's checks.
-        {"14570 a stretching name column", kJournalTab, Click(14570), nameColumns,
-         "no name, 7 columns; no comment", "stretching name, 8 columns; stretching comment"},
-        {"14571 a name column of fixed width", kJournalTab, Click(14571), nameColumns,
-         "stretching name, 8 columns; stretching comment", "fixed name, 8 columns; fixed comment",
+        {"14570 a stretching name column", kJournalTab, Click(14570), nameColumns, noNames, stretchingNames},
+        {"14571 a name column of fixed width", kJournalTab, Click(14571), nameColumns, stretchingNames, fixedNames,
          [] { ShellSettings.JournalOptions.Flags |= 1; }},
-        {"14569 no name column", kJournalTab, Click(14569), nameColumns, "fixed name, 8 columns; fixed comment",
-         "no name, 7 columns; no comment", [] { ShellSettings.JournalOptions.Flags |= 2; }},
+        {"14569 no name column", kJournalTab, Click(14569), nameColumns, fixedNames, noNames,
+         [] { ShellSettings.JournalOptions.Flags |= 2; }},
         {"14562 sub-accounts down to the level", kJournalTab, Click(14562), [] { return Codes(""); },
          "41,50,51,60", "41,41/1,50,51,60"},
         {"14572 the level of the sub-accounts", kJournalTab, TypeInto(14572, "1"), [] { return Codes(""); },
@@ -721,7 +827,24 @@ class SettingsBoxes : public KeyboardProgram {
          [] { ShellSettings.PeriodOptions.Word0 |= kJournalSumsColumn; }},
         {"15305 rows of the postings pane", kPeriodsTab, TypeInto(15305, "6"),
          [] {
-           return Journal([](TJournalWindow& window, TJournalView&) { return std::to_string(window.LowerRows); });
+           // the rows the pane is as tall as, in a main window tall enough
+           // for them
+           ShowWindow(MainWindowHandle(), SW_MAXIMIZE);
+           Drain();
+           struct TRestored {
+             ~TRestored() { ShowWindow(MainWindowHandle(), SW_RESTORE); }
+           } restored;
+           return Journal([](TJournalWindow& window, TJournalView&) {
+             if (!window.LowerView || !window.LowerView->HWnd) return std::string("no pane");
+             RECT pane{};
+             GetWindowRect(window.LowerView->HWnd, &pane);
+             int rows = 0, nearest = INT_MAX;
+             for (int r = 1; r <= 50; ++r) {
+               const int off = std::abs(int(TableViewExtent(window.LowerView, r).cy) - int(pane.bottom - pane.top));
+               if (off < nearest) nearest = off, rows = r;
+             }
+             return std::to_string(rows);
+           });
          },
          "3", "6"},
         {"15306 the fewest postings lines of the transaction dialog", kPeriodsTab, TypeInto(15306, "8"),

@@ -283,6 +283,55 @@ TEST_F(BlankPrintingTest, PageSettingsListsReadAndApply)
     }
 }
 
+// A computer without any printer: the blank's page settings answer at once
+// with the page's own values, and no print dialog (which would only show a
+// box that waits) is opened. The prefix's printers are taken away for the
+// case and the test printer put back after it.
+namespace no_printer {
+int dialogs = 0;
+BOOL WINAPI CountDialog(PRINTDLGA* dialog)
+{
+    if (!(dialog->Flags & PD_RETURNDEFAULT))
+        ++dialogs;
+    return FALSE;
+}
+}  // namespace no_printer
+
+TEST_F(BlankPrintingTest, PageSettingsOnAComputerWithoutAPrinterAnswerWithoutADialog)
+{
+    WriteBlank(0, Setup(10, 100, false));
+    TViewingMachine& viewer = Open();
+    DWORD needed = 0, count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    if (needed && EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
+        for (DWORD i = 0; i < count; ++i) {
+            const std::string name = reinterpret_cast<PRINTER_INFO_4A*>(buffer.data())[i].pPrinterName;
+            PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            HANDLE printer = nullptr;
+            if (OpenPrinterA(const_cast<char*>(name.c_str()), &printer, &access)) {
+                EXPECT_TRUE(DeletePrinter(printer)) << name;
+                ClosePrinter(printer);
+            }
+        }
+    const PrintDialogFunction savedDialog = PrintDialogCall;
+    PrintDialogCall = &no_printer::CountDialog;
+    no_printer::dialogs = 0;
+    CreateProgramPrinterSettings();
+    EXPECT_FALSE(PrinterInstalled());
+    std::vector<std::string> list;
+    LoadPageSettings(viewer, list);
+    EXPECT_EQ(no_printer::dialogs, 0);
+    EXPECT_EQ(list, (std::vector<std::string>{"FieldL=10", "FieldR=10", "FieldT=10", "FieldB=10", "Scale=100",
+                                               "Horizontal=" + std::string(LoadResString(17043).View()),
+                                               "ShowPages=" + std::string(LoadResString(17042).View())}));
+    PrintDialogCall = savedDialog;
+    EXPECT_TRUE(test_printer::InstallQueue());
+    CreateProgramPrinterSettings();
+    EXPECT_TRUE(PrinterInstalled());
+    EXPECT_EQ(std::string(PrinterSettings().DeviceName().View()), test_printer::kPrinterName);
+}
+
 TEST_F(BlankPrintingTest, TwoPagesReachThePrinterAndTheFirstMayBeLeftOut)
 {
     ASSERT_TRUE(Installed);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/unix_shell.h"
+
 namespace officetest {
 
 inline int OfficePid() {
@@ -23,29 +25,31 @@ inline int OfficePid() {
   return pid;
 }
 
-// "STOP", "CONT" or "KILL"; false when there is no process or no kill.
-// A killed office is waited for until it has ended (its process is gone or
-// waits for the helper to collect it): the signal alone only starts its end,
-// and a request made meanwhile would still find it running.
+// "STOP", "CONT" or "KILL"; false when there is no process or the kill
+// did not run. A killed office is waited for until it has ended (its
+// process is gone or waits for the helper to collect it): the signal alone
+// only starts its end, and a request made meanwhile would still find it
+// running.
 inline bool SignalOffice(const wchar_t* signal) {
   const int pid = OfficePid();
   if (pid <= 0) return false;
-  const std::wstring id = std::to_wstring(pid);
-  std::wstring line = L"sh -c \"kill -" + std::wstring(signal) + L" " + id;
-  if (std::wstring(signal) == L"KILL")
-    line += L" && while [ -d /proc/" + id + L" ] && ! grep -q ^State:.Z /proc/" + id +
-            L"/status 2>/dev/null; do sleep 0.02; done";
-  line += L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, 30000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  const std::wstring wide(signal);
+  const std::string name(wide.begin(), wide.end());  // (a signal's name is ASCII)
+  const std::string id = std::to_string(pid);
+  std::string command = "kill -" + name + " " + id;
+  if (name == "KILL")
+    command += " && while [ -d /proc/" + id + " ] && ! grep -q ^State:.Z /proc/" + id +
+               "/status 2>/dev/null; do sleep 0.02; done";
+  // the done-file is written whether the kill ran or not: its result goes
+  // into a file of its own
+  char folder[MAX_PATH] = {};
+  GetWindowsDirectoryA(folder, MAX_PATH);
+  const std::string result = std::string(folder) + "\\Temp\\lv_signal_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  DeleteFileA(result.c_str());
+  if (!unix_shell::RunUnixShell("(" + command + ") && echo ok > '" + unix_shell::UnixPath(result) + "'")) return false;
+  const bool sent = unix_shell::ReadText(result).rfind("ok", 0) == 0;
+  DeleteFileA(result.c_str());
+  return sent;
 }
 
 }  // namespace officetest

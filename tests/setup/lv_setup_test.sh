@@ -2,7 +2,7 @@
 # Tests of ./lv's set-up decisions against a fake machine: which action the
 # i386 step takes with no emulator, an old one and a working one, that a
 # failing step names itself, shows its command's output and ends non-zero,
-# and what the demo folder gets.
+# which entries the test and bench verbs run, and what the demo folder gets.
 # Runs on the build host (no Wine); prints "N passed, N failed".
 # The fake machines live in subshells, whose overrides look unreachable.
 # shellcheck disable=SC2030,SC2031,SC2317
@@ -170,6 +170,66 @@ echo 'LV_SKIP:STRING=sheet' >"$d/build/CMakeCache.txt"
 check "skip: the cached value is dropped" contains "$d/cmake.log" "-DLV_SKIP="
 check "skip: the same value configures nothing" test "$(wc -l <"$d/cmake.log")" = 1
 check "skip: names what is left out" contains "$d/err" "left out of this run (LV_SKIP): tests/office"
+
+# The verbs' ctest calls, tried on a ctest tree of their own with the
+# real ctest: every entry records its name (and LV_SOAK) when it runs.
+# fake_ctest_tree DIR: a test program, a benchmark and its tiny run, and an
+# office entry that fails at its first run only.
+fake_ctest_tree() {
+  local dir=$1
+  mkdir -p "$dir/build/bin"
+  cat >"$dir/entry" <<ENTRY
+#!/bin/sh
+echo "\$1 \${LV_SOAK:-0}" >>"$dir/ran"
+[ "\$1" != sheet_tests ] && exit 0
+[ -e "$dir/sheet_ran" ] && exit 0
+: >"$dir/sheet_ran"
+exit 1
+ENTRY
+  chmod +x "$dir/entry"
+  cat >"$dir/build/CTestTestfile.cmake" <<TREE
+add_test(core_tests "$dir/entry" "core_tests")
+add_test(bde_bench "$dir/entry" "bde_bench")
+set_tests_properties(bde_bench PROPERTIES LABELS "bench")
+add_test(bde_bench_smoke "$dir/entry" "bde_bench_smoke")
+set_tests_properties(bde_bench_smoke PROPERTIES LABELS "smoke")
+add_test(sheet_tests "$dir/entry" "sheet_tests")
+TREE
+}
+# run_verb DIR FUNCTION [args]: the verb's function on that tree, with the
+# set-up, the build and the Wine slots left out; its exit code to DIR/rc.
+run_verb() {
+  local dir=$1; shift
+  (
+    export LV_BUILD="$dir/build" LV_JOBS=1
+    unset LV_SOAK LV_TARGETS LEFT_OUT_LABELS
+    # shellcheck source=/dev/null
+    source "$LV"
+    setup() { :; }; build() { :; }; check_scripts() { :; }; apply_skip() { :; }
+    start_xvfb() { :; }; register_stand_ins() { :; }; register_engine() { :; }; prepare_test_slots() { :; }
+    "$@"
+  ) >"$dir/out" 2>&1
+  echo $? >"$dir/rc"
+}
+ran_lines() { sort "$1/ran" | tr '\n' ','; }
+
+# ./lv test: every entry but the full-size benchmarks, each once; a
+# failure is the run's, even of an office entry that would pass again.
+d=$WORK/verb_test; fake_ctest_tree "$d"
+run_verb "$d" cmd_test
+check "test verb: fails with its failing entry" test "$(cat "$d/rc")" != 0
+check "test verb: runs the tests and the tiny benchmark runs once" \
+  test "$(ran_lines "$d")" = "bde_bench_smoke 0,core_tests 0,sheet_tests 0,"
+
+# ./lv bench: the benchmarks, then the tests at full length, neither the
+# benchmarks nor their tiny runs again.
+d=$WORK/verb_bench; fake_ctest_tree "$d"
+: >"$d/sheet_ran"
+run_verb "$d" cmd_bench
+check "bench verb: succeeds" rc_is "$d" 0
+check "bench verb: benchmarks once, then the tests at full length" \
+  test "$(ran_lines "$d")" = "bde_bench 0,core_tests 1,sheet_tests 1,"
+check "bench verb: the benchmark first" test "$(head -n 1 "$d/ran")" = "bde_bench 0"
 
 # The demo folder: the program, its DLLs and the programs it starts beside
 # it, but not the XML export's stand-in nor the build's own tools.
