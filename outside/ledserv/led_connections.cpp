@@ -311,6 +311,7 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
                  open.end());
       AnswerInTurn(open, watches, store, options);
       SweepWatches(watches, store, options.LeaseMs);
+      store.EndOverdueUnits();
     } catch (const std::bad_alloc&) {
       // the server stays up; what was under way is answered or ended at its deadline
       fprintf(stderr, "ledserv: out of memory\n");
