@@ -257,7 +257,9 @@ TEST_F(ServerUnitsTest, AClientStatementReachesOnlyTheRowsOfTables) {
   };
   for (const bool inUnit : {false, true}) {
     SCOPED_TRACE(inUnit);
-    if (inUnit) ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
+    if (inUnit) {
+      ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
+    }
     for (const char* sql : kReachingBeyond) {
       SCOPED_TRACE(sql);
       EXPECT_NE(As("B", "b1", sql), "0");
@@ -376,4 +378,26 @@ TEST_F(ServerUnitsTest, ATableLockHoldsForTheShortAliasOfItsFile) {
   EXPECT_EQ(As("B", "b1", "DELETE FROM \"" + shortName + "\""), refused);
   EXPECT_EQ(Lock("B", "b1", shortName.substr(0, shortName.find('.')).c_str(), "-1"), "LOCK#A");
   EXPECT_EQ(Rows("SELECT A FROM \"JOURNALARCHIVE.DB\""), (std::vector<std::string>{"1"}));
+}
+
+// A watch belongs to the connection that took it: another watch of the
+// same ID, from the same address, is refused while it stands, and so the
+// client's unit stays its own.
+TEST_F(ServerUnitsTest, AWatchStandingIsNotTakenOverUnderItsId) {
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'mine')"), "0");
+  SOCKET taker = SilentWatch("127.0.0.1", port, "h1");
+  EXPECT_EQ(taker, INVALID_SOCKET);
+  if (taker != INVALID_SOCKET) closesocket(taker);
+  Settle();
+  EXPECT_EQ(As("H", "h1", "COMMIT"), "0");
+  EXPECT_EQ(Rows("SELECT NAME FROM HOZOP WHERE OPER_NUMB = 50"), (std::vector<std::string>{"mine"}));
+  // once it has ended, the client watches again
+  closesocket(watch);
+  Settle();
+  watch = SilentWatch("127.0.0.1", port, "h1");
+  EXPECT_NE(watch, INVALID_SOCKET);
+  closesocket(watch);
 }
