@@ -137,8 +137,9 @@ bool ChartTakesCode(const ShortStr& code) {
   return ValidAccountCode(normal) && ChartWriteAllowed(normal);
 }
 
-bool AddImportedAccount(TPlScetTable& chart, TPlOstTable& balances, TChartImportRow& row) {
-  if (!AddAccountWithParents(chart, *row.Account)) return false;
+bool AddImportedAccount(TPlScetTable& chart, TPlOstTable& balances, TChartImportRow& row,
+                        TChartUnitAccounts& unitAccounts) {
+  if (!AddAccountWithParents(chart, *row.Account, nullptr, false, &unitAccounts)) return false;
   if (row.Sum == 0 && row.Quantity == 0) return true;
   TBalanceRecord balance;
   balance.Code = row.Account->Code;
@@ -183,6 +184,7 @@ bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstT
     undo.emplace();
   }
   std::vector<std::string> skipped;
+  TChartUnitAccounts unitAccounts;
   for (TChartImportRow& row : rows) {
     // A code the chart does not take is named and left out; the others
     // come in.
@@ -190,7 +192,7 @@ bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstT
       skipped.push_back(row.Account->Code.Str());
       continue;
     }
-    if (!AddImportedAccount(chart, balances, row)) return false;
+    if (!AddImportedAccount(chart, balances, row, unitAccounts)) return false;
   }
   if (unit && !unit->Commit()) return false;
   if (undo && !undo->Keep()) return false;

@@ -273,8 +273,42 @@ bool TPlScetTable::DeleteRecord(TDbRecord& record, bool notify)
     return true;
 }
 
-bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootObject* owner, bool ask)
+namespace {
+
+std::unique_ptr<TAccountRecord> CopyOfAccount(const TAccountRecord& account, TPlScetTable* table)
 {
+    auto copy = std::make_unique<TAccountRecord>();
+    copy->CopyContentFrom(account);
+    CopyRecordIdentity(*copy, account);
+    copy->Table = table;
+    return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<TAccountRecord> TChartUnitAccounts::Find(TPlScetTable& table, const std::string& code)
+{
+    auto it = seen_.find(code);
+    if (it == seen_.end())
+        it = seen_.emplace(code, table.FindAccount(code)).first;
+    return it->second ? CopyOfAccount(*it->second, &table) : nullptr;
+}
+
+void TChartUnitAccounts::Note(const TAccountRecord& account)
+{
+    seen_[std::string(account.Code.View())] = CopyOfAccount(account, static_cast<TPlScetTable*>(account.Table));
+}
+
+bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootObject* owner, bool ask,
+                           TChartUnitAccounts* unitAccounts)
+{
+    auto find = [&](const std::string& code) {
+        return unitAccounts ? unitAccounts->Find(table, code) : table.FindAccount(code);
+    };
+    auto note = [&](const TAccountRecord& written) {
+        if (unitAccounts)
+            unitAccounts->Note(written);
+    };
     std::string code(account.Code.View());
     NormalizeAccountCode(code);
     if (!ValidAccountCode(code) || !ChartWriteAllowed(code))
@@ -287,7 +321,7 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
     std::unique_ptr<TAccountRecord> leafParent;
     for (int level = 0; level < deepest; ++level) {
         const std::string prefix = CodeLevelPrefix(code, level);
-        auto parent = table.FindAccount(prefix);
+        auto parent = find(prefix);
         const std::uint16_t wanted = type | kAccountGroup;
         if (parent && (parent->Flags & wanted) == wanted)
             continue;
@@ -296,6 +330,7 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
             parent->Flags |= wanted;
             if (!table.UpdateRecord(*parent))
                 return false;
+            note(*parent);
             if (wasLeaf && level == deepest - 1)
                 leafParent = std::move(parent);
             continue;
@@ -303,8 +338,9 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
         TAccountRecord created(prefix, wanted, "");
         if (table.AppendRecord(&created) != kInsertOk)
             return false;
+        note(created);
     }
-    if (auto existing = table.FindAccount(code)) {
+    if (auto existing = find(code)) {
         if (ask && !AskYesNo(owner, FormatShort1(LoadResString(kTextReplaceAccount), AccountDisplayText(*existing)).View()))
             return false;
         // Postings priced by the stored fixed price follow a new one, or the
@@ -318,10 +354,14 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
         existing->CopyContentFrom(account);
         if (group)
             existing->Flags |= kAccountGroup;
-        return table.UpdateRecord(*existing);
+        if (!table.UpdateRecord(*existing))
+            return false;
+        note(*existing);
+        return true;
     }
     if (table.AppendRecord(&account) != kInsertOk)
         return false;
+    note(account);
     if (leafParent)
         AfterParentBecameGroup(table, *leafParent, code);
     return true;

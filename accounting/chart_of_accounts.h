@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -107,8 +108,21 @@ bool ChartWriteAllowed(std::string_view code);
 // was answered yes). False when any step failed, the code is not valid or
 // the replacement was declined.
 class TRootObject;
+// Within one unit of several additions (an import), the accounts each
+// addition read or wrote are kept here and read from here by the next: a
+// unit through the server keeps its writes its own until its end, so the
+// table does not show them yet.
+class TChartUnitAccounts {
+ public:
+  // The account of the code as this unit last saw it (nil: none).
+  std::unique_ptr<TAccountRecord> Find(TPlScetTable& table, const std::string& code);
+  void Note(const TAccountRecord& account);
+
+ private:
+  std::map<std::string, std::unique_ptr<TAccountRecord>> seen_;
+};
 bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootObject* owner = nullptr,
-                           bool ask = false);
+                           bool ask = false, TChartUnitAccounts* unitAccounts = nullptr);
 
 // ---- stream forms of an account ------------------------------------------------
 //

@@ -134,6 +134,14 @@ bool CheckServerResult(bool success) {
   return success;
 }
 
+std::string ServerClientLastError() {
+  if (!g.Module || !g.LastError) return {};
+  char text[1024] = {};
+  if (g.LastError(text, sizeof text) == 0) return {};
+  text[sizeof text - 1] = 0;
+  return text;
+}
+
 bool ServerClientGetAutoInc(const ShortStr& folder, const ShortStr& user, const ShortStr& application, int32_t& id,
                             const char* tableList) {
   id = 0;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/short_str.h"
@@ -37,6 +38,8 @@ bool IsServerClientLoaded();
 bool BeginServerCall();
 void EndServerCall();
 bool CheckServerResult(bool success);
+// The client library's text of its last failure (empty when none).
+std::string ServerClientLastError();
 
 bool ServerClientGetAutoInc(const ShortStr& folder, const ShortStr& user, const ShortStr& application, int32_t& id,
                             const char* tableList);

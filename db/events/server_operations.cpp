@@ -1,11 +1,14 @@
 // The server operations in their two forms.
 #include "db/events/server_operations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/utf8_text_stream.h"
+#include "outside/bde/bde_api.h"
 #include "db/events/event_waits.h"
 #include "db/events/server_client.h"
 #include "db/events/server_event_table.h"
@@ -21,6 +24,9 @@ constexpr const char* kUnknownHolder = "???";
 constexpr size_t kAnswerShown = 255;
 constexpr size_t kHolderStart = 5, kHolderLength = 80;
 constexpr std::string_view kRefusedFor = " LOCK#";
+// The client library's text for a statement another holder's table lock
+// kept out: the holder follows, then a full stop.
+constexpr const char* kLibraryRefusedBy = "Таблица заблокирована пользователем ";
 
 // The user is told that the server gave back this work place's locks (and
 // took back its unit) when its watch was lost.
@@ -156,10 +162,11 @@ bool SocketSaveResult(const ShortStr& folder, const ShortStr& user, std::string_
   if (!AskServer(request, answer)) return false;
   long value = 0;
   if (!WholeNumber(answer, value)) {
-    // A text instead of a number is the server's word on the result: the
-    // user sees it, and it counts as -1, which is not 0.
+    // A text instead of a number is the server's refusal of the result (a
+    // table locked, outside the folder, a query past the limits): the user
+    // sees it, and the result is not saved.
     ShowInfoBox(nullptr, answer);
-    value = -1;
+    return false;
   }
   return value != 0;
 }
@@ -219,7 +226,17 @@ static uint16_t ServerFormExecSql(const ShortStr&, int32_t, const char* sql, Sho
   if (!Identity(folder, user)) return 0xFFFF;
   OpenServerUnit(folder, user);
   if (SocketForm()) return SocketExecSql(folder, user, sql, holder);
-  return ServerClientExecSql(folder, user, sql) ? 0 : 0xFFFF;
+  if (ServerClientExecSql(folder, user, sql, true)) return 0;
+  // The library names the holder of a table lock that kept the statement
+  // out: told once, as the socket form's refusal is.
+  const std::string text = ServerClientLastError();
+  const std::string refusedBy = Utf8ToAnsi(kLibraryRefusedBy);
+  if (holder && text.compare(0, refusedBy.size(), refusedBy) == 0 && text.size() > refusedBy.size() + 1) {
+    *holder = ShortStr(text.substr(refusedBy.size(), std::min(text.size() - refusedBy.size() - 1, kHolderLength)));
+    return BDE_LOCKED;
+  }
+  CheckServerResult(false);
+  return kServerFailureShown;
 }
 
 // The end of the outermost unit of work: kept or taken back on the server

@@ -725,7 +725,12 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
       ShowTableInUseBy(TableName, holder);
       return false;
     }
-    if (rc == 0xFFFF) ShowInfoBox(nullptr, Utf8ToAnsi(kServerError));
+    // a failure of the server or the way to it is one box: no engine code
+    if (rc == kServerFailureShown) return false;
+    if (rc == 0xFFFF) {
+      ShowInfoBox(nullptr, Utf8ToAnsi(kServerError));
+      return false;
+    }
     CheckBdeResult(rc);
     return false;
   }

@@ -21,7 +21,8 @@ struct TTableIdServices {
   // Server tables.
   int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
   // A statement the server refused for another holder's table lock answers
-  // BDE_LOCKED with that holder's name in holder (when given).
+  // BDE_LOCKED with that holder's name in holder (when given); one whose
+  // failure the user was shown already answers kServerFailureShown.
   uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder) = nullptr;
   // mode 0 lock, 1 release; true when granted. The name goes in as the
   // table's and comes back as the holder's when refused.
@@ -34,6 +35,7 @@ struct TTableIdServices {
   bool (*ServerEndUnit)(bool keep) = nullptr;
 };
 extern TTableIdServices TableIdServices;
+inline constexpr uint16_t kServerFailureShown = 0xFFFE;
 
 int32_t AllocateEventId(const ShortStr& table, int32_t count);
 bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);

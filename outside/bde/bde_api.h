@@ -89,10 +89,6 @@ enum BdeFieldType : uint16_t {
 // commits ("LVCOMMIT.DAT-mj..." beside it while one is under way). No data:
 // a copy of the folder leaves them out.
 #define BDE_COMMIT_FILE_NAME "LVCOMMIT.DAT"
-// The engine's record of the units of changes a server makes (BdeBeginUnit),
-// beside the tables of the folder it serves. No data either: a copy of the
-// folder leaves it out.
-#define BDE_UNITS_FILE_NAME "LVUNITS.DAT"
 
 // One field of a table; arrays of these travel in and out (count x size).
 typedef struct BdeFieldDesc {
@@ -169,12 +165,14 @@ enum { BDE_NOLOCK = 0, BDE_WRITELOCK = 1, BDE_READLOCK = 2 };
 #define BDE_PROP_DB_STATEMENTMS 0x40101u
 #define BDE_PROP_DB_STATEMENTSTEPS 0x40102u
 #define BDE_PROP_DB_STATEMENTBYTES 0x40103u
-// The unit (BdeBeginUnit) the changes made through the database belong to
-// from now on; 0: none.
-#define BDE_PROP_DB_UNIT 0x40104u
+// Whether the statements run through the database are a client's (1, set
+// once): they then reach the rows of tables only, never the engine's own
+// tables, functions beyond SQL's and the engine's own, pragmas, attached
+// files, schema changes or transactions of their own.
+#define BDE_PROP_DB_CLIENTSQL 0x40105u
 // Read only, 4 bytes: 1 when the database is a local one (its folder lies on
 // this computer), 0 when it lies on another (a UNC path or a network drive).
-#define BDE_PROP_DB_LOCAL 0x40105u
+#define BDE_PROP_DB_LOCAL 0x40106u
 #define BDE_PROP_CUR_XLTMODE 0x50005u        // 0 none, 2 field translation
 #define BDE_PROP_CUR_TEMPORARY 0x50010u
 #define BDE_PROP_STMT_LIVENESS 0x60021u      // 0 default, 1 live, 2 static, 3 speed
@@ -264,17 +262,6 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // the caller's buffer (closing zero included) and refuse a text that does not
 // fit whole with 0x2711, leaving an empty text; an error message is cut to
 // the buffer instead.
-//
-// Units (BdeBeginUnit, BdeEndUnit) make the changes of tables made through
-// one database handle in several statements, each committed at once and
-// seen by every session, one unit that can be taken back: also after the
-// process that made them ended, however it ended, by the next BdeEndUnit of
-// the folder's units (unit 0). The record of a change of a Paradox-kind
-// table is committed with the change, in the folder's BDE_UNITS_FILE_NAME;
-// a dBASE record is journaled before it is written, in an undo journal of
-// the unit beside the table (the next opener of the folder's dBASE tables
-// plays back one whose writer died, too). A unit's handle changes no
-// table's structure (0x2730).
 //
 // BdeQChangedTable gives the table file a prepared statement would change
 // (an empty text for a query), found as running it would find it, without
@@ -393,9 +380,7 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params)) \
   X(146, BdeGetSysVersionInfo, uint16_t, (BdeSysVersion* info)) \
   X(147, BdeOpenUserList, uint16_t, (hBdeDb db, hBdeCur* cur)) \
-  X(148, BdeQChangedTable, uint16_t, (hBdeStmt stmt, char* fullName, uint32_t size)) \
-  X(149, BdeBeginUnit, uint16_t, (hBdeDb db, uint32_t* unit)) \
-  X(150, BdeEndUnit, uint16_t, (hBdeDb db, uint32_t unit, uint8_t takeBack))
+  X(148, BdeQChangedTable, uint16_t, (hBdeStmt stmt, char* fullName, uint32_t size))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

@@ -104,18 +104,24 @@ void SweepWatches(std::vector<Watch>& watches, TLedStore& store, uint32_t leaseM
       store.ForgetClient(id);
 }
 
-// Whether every watch of the client has ended, looked at now (a read that
-// does not wait): a client that died a moment ago is not waited for by the
-// sweep of the loop. False for a client never watched.
+// Whether the watch still stands, looked at now (a read that does not
+// wait): its connection open and its lease running.
+bool WatchAlive(Watch& w, DWORD now, uint32_t leaseMs) {
+  char peek = 0;
+  const int got = recv(w.Socket, &peek, 1, MSG_PEEK);
+  return (got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) && !LeaseOver(w, now, leaseMs);
+}
+
+// Whether every watch of the client has ended, looked at now: a client
+// that died a moment ago is not waited for by the sweep of the loop. False
+// for a client never watched.
 bool WatchEnded(std::vector<Watch>& watches, const std::string& clientId, uint32_t leaseMs) {
   bool watched = false, alive = false;
   const DWORD now = GetTickCount();
   for (Watch& w : watches) {
     if (w.ClientId != clientId) continue;
     watched = true;
-    char peek = 0;
-    const int got = recv(w.Socket, &peek, 1, MSG_PEEK);
-    if ((got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) && !LeaseOver(w, now, leaseMs)) {
+    if (WatchAlive(w, now, leaseMs)) {
       alive = true;
       continue;
     }
@@ -140,15 +146,19 @@ bool WithinShare(size_t taken, size_t places, size_t sharePercent) {
 }
 
 // Takes the watch when the client may have it: answers whether it is held.
-// A watch of a client already watched replaces the earlier one, whose locks
-// it then keeps.
+// A watch belongs to the connection that took it: while it stands, another
+// watch of its ID is refused. One of a client whose earlier watch has ended
+// (its connection closed, its lease over) but has not been swept yet
+// replaces it, and keeps its locks.
 bool TakeWatch(std::vector<Watch>& watches, TLedStore& store, Connection& c, const std::string& clientId,
                const TLedServeOptions& options) {
   size_t others = 0, othersOfAddress = 0;
   bool kept = false;
-  for (const Watch& w : watches) {
+  const DWORD now = GetTickCount();
+  for (Watch& w : watches) {
     // a client's watch is its own machine's: another address does not take it over
     if (w.ClientId == clientId && w.Address != c.Client) return false;
+    if (w.ClientId == clientId && WatchAlive(w, now, options.LeaseMs)) return false;
     if (w.ClientId == clientId) {
       kept = true;
       continue;
@@ -311,6 +321,7 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
                  open.end());
       AnswerInTurn(open, watches, store, options);
       SweepWatches(watches, store, options.LeaseMs);
+      store.EndOverdueUnits();
     } catch (const std::bad_alloc&) {
       // the server stays up; what was under way is answered or ended at its deadline
       fprintf(stderr, "ledserv: out of memory\n");

@@ -10,8 +10,10 @@
 // ended, the client's unit is taken back and its locks given back, before
 // any request is answered after. A held watch is answered at once with
 // lvsock::kWatchHeld, its lease and whether an earlier watch of the client
-// still stood (its locks then stay; a watch of the same ID replaces that
-// one); one refused with an error, and closed. The watch is a lease: the
+// was still known (its locks then stay: that watch had ended, its end not
+// yet swept); one refused with an error, and closed. A watch belongs to its
+// connection: while it stands, a watch of the same ID is refused, from any
+// address. The watch is a lease: the
 // client sends "PING" and a line end more often than the lease, answered
 // "PONG" and a line end; a watch silent for a whole lease has ended, as a
 // computer switched off or cut from the network never closes it.

@@ -134,6 +134,51 @@ bool NamesStayInFolder(std::string_view sql) {
   return true;
 }
 
+// The table files of the folder (a Paradox file or a dBASE one, by its
+// long name), at most limit of them.
+std::vector<std::string> TableFilesOf(const std::string& folder, size_t limit) {
+  std::vector<std::string> names;
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((pattern + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string name = found.cFileName;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_of("\"'") != std::string::npos) continue;
+    const std::string extension = Upper(name.substr(dot));
+    if (extension == ".DB" || extension == ".DBF") names.push_back(name);
+  } while (names.size() < limit && FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// A handle's transaction adds no table (the engine attaches none inside
+// one): a unit's handle opens every table of the folder before its
+// transaction, as the folder's serving does (which rolls back what a dead
+// server left). False when one could not be opened.
+constexpr size_t kTablesOpened = 100;
+bool OpenFolderTables(hBdeDb database, const std::string& folder) {
+  bool all = true;
+  for (const std::string& name : TableFilesOf(folder, kTablesOpened)) {
+    const std::string sql = "SELECT * FROM \"" + name + "\" WHERE 1=0";
+    hBdeStmt statement = 0;
+    const uint16_t rc = BdeGuarded([&]() -> uint16_t {
+      uint16_t r = Bde().BdeQAlloc(database, &statement);
+      if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+      if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
+      if (statement) Bde().BdeQFree(&statement);
+      return r;
+    });
+    all = all && rc == BDE_OK;
+  }
+  return all;
+}
+
+uint32_t Now() { return GetTickCount(); }
+
 }  // namespace
 
 bool SplitServerRequest(std::string_view request, std::vector<std::string>& fields) {
@@ -151,26 +196,41 @@ bool SplitServerRequest(std::string_view request, std::vector<std::string>& fiel
 TLedStore::TLedStore(size_t maxLocks) { limits_.MaxLocks = maxLocks; }
 
 TLedStore::~TLedStore() {
-  for (auto& [name, f] : folders_) CloseDatabaseHandle(f.Database);
+  for (auto& [name, f] : folders_) {
+    for (auto& [clientId, unit] : f.Units) RollBack(unit);
+    CloseDatabaseHandle(f.Database);
+  }
+}
+
+hBdeDb TLedStore::OpenClientHandle(const std::string& folder) {
+  hBdeDb database = 0;
+  if (!OpenDatabaseHandle(database, ShortStr(folder), false)) return 0;
+  // Clients name tables in many ways (quoted, single-quoted, with paths):
+  // the engine itself refuses every table file outside the served folder,
+  // and lets their statements reach the rows of tables only.
+  if (BdeGuarded([&] { return Bde().BdeSetProp(database, BDE_PROP_DB_FOLDERONLY, 1); }) != BDE_OK ||
+      BdeGuarded([&] { return Bde().BdeSetProp(database, BDE_PROP_DB_CLIENTSQL, 1); }) != BDE_OK) {
+    CloseDatabaseHandle(database);
+    return 0;
+  }
+  // One statement may not hold every other client for long, nor take the
+  // server's memory.
+  BdeGuarded([&] { return Bde().BdeSetProp(database, BDE_PROP_DB_STATEMENTMS, limits_.StatementMs); });
+  BdeGuarded([&] { return Bde().BdeSetProp(database, BDE_PROP_DB_STATEMENTSTEPS, limits_.StatementKiloSteps); });
+  BdeGuarded([&] { return Bde().BdeSetProp(database, BDE_PROP_DB_STATEMENTBYTES, limits_.StatementBytes); });
+  return database;
 }
 
 bool TLedStore::ServeFolder(const std::string& folder) {
   Folder f;
-  if (!OpenDatabaseHandle(f.Database, ShortStr(folder), false)) return false;
-  // Clients name tables in many ways (quoted, single-quoted, with paths):
-  // the engine itself refuses every table file outside the served folder.
-  if (BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_FOLDERONLY, 1); }) != BDE_OK) {
-    CloseDatabaseHandle(f.Database);
-    return false;
-  }
-  // One statement may not hold every other client for long, nor take the
-  // server's memory.
-  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTMS, limits_.StatementMs); });
-  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTSTEPS, limits_.StatementKiloSteps); });
-  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_STATEMENTBYTES, limits_.StatementBytes); });
-  // The units a server that died left open go back before anyone is served.
-  if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, 0, 1); }); rc != BDE_OK)
-    fprintf(stderr, "ledserv: %s: the units left open could not be taken back (%u)\n", folder.c_str(), unsigned(rc));
+  f.Path = folder;
+  f.Database = OpenClientHandle(folder);
+  if (!f.Database) return false;
+  // The tables' journals left by a server that died (its units' changes
+  // not committed) go back at the opening of each table: before anyone is
+  // served.
+  if (!OpenFolderTables(f.Database, folder))
+    fprintf(stderr, "ledserv: %s: not every table of the folder could be opened\n", folder.c_str());
   folders_[FolderKey(folder)] = std::move(f);
   return true;
 }
@@ -255,12 +315,12 @@ int32_t TLedStore::ColumnMaximum(Folder& f, const std::string& table, const std:
   return value;
 }
 
-uint16_t TLedStore::ChangedTable(Folder& f, const std::string& sql, std::string& key) {
+uint16_t TLedStore::ChangedTable(hBdeDb database, const std::string& sql, std::string& key) {
   key.clear();
   hBdeStmt statement = 0;
   char full[1024] = {};
   const uint16_t rc = BdeGuarded([&]() -> uint16_t {
-    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    uint16_t r = Bde().BdeQAlloc(database, &statement);
     if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
     if (r == BDE_OK) r = Bde().BdeQChangedTable(statement, full, sizeof full);
     if (statement) Bde().BdeQFree(&statement);
@@ -273,29 +333,37 @@ uint16_t TLedStore::ChangedTable(Folder& f, const std::string& sql, std::string&
 std::string TLedStore::ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql) {
   if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
   if (const std::string word = UnitWord(sql); !word.empty()) return UnitRequest(f, holder, word);
+  Renew(f, holder);
+  // a statement of the client's open unit runs in it, through its handle
+  auto unit = holder.ClientId.empty() ? f.Units.end() : f.Units.find(holder.ClientId);
+  if (unit != f.Units.end() && !(unit->second.Who == holder)) unit = f.Units.end();
+  if (unit != f.Units.end() && !unit->second.Database) return std::to_string(unsigned(BDE_QRYLIMIT));
+  const hBdeDb database = unit == f.Units.end() ? f.Database : unit->second.Database;
   // The engine says which table the statement changes, however it is
-  // spelt; another holder's table lock of either kind keeps it as it is.
+  // spelt; another holder's table lock of either kind keeps it as it is,
+  // and so does another client's unit that changed the table.
   std::string table;
-  if (const uint16_t rc = ChangedTable(f, sql, table); rc != BDE_OK) return std::to_string(unsigned(rc));
+  if (const uint16_t rc = ChangedTable(database, sql, table); rc != BDE_OK) return std::to_string(unsigned(rc));
   if (!table.empty()) {
     const Folder::Holder* other = OtherHolder(f, table, kTableWriteKey, holder);
     if (!other) other = OtherHolder(f, table, kTableReadKey, holder);
+    if (!other) other = OtherUnitChanging(f, table, holder);
     if (other) return std::to_string(unsigned(BDE_LOCKED)) + " LOCK#" + other->User.substr(0, kHolderShown);
   }
-  // a statement of the client's open unit is recorded with it
-  auto unit = holder.ClientId.empty() ? f.Units.end() : f.Units.find(holder.ClientId);
-  if (unit != f.Units.end() && !(unit->second.Who == holder)) unit = f.Units.end();
-  const uint32_t number = unit == f.Units.end() ? 0 : unit->second.Number;
+  if (unit != f.Units.end() && limits_.UnitStatements && ++unit->second.Statements > limits_.UnitStatements) {
+    RollBack(unit->second);
+    return std::to_string(unsigned(BDE_QRYLIMIT));
+  }
   hBdeStmt statement = 0;
-  uint16_t rc = BdeGuarded([&]() -> uint16_t {
-    uint16_t r = Bde().BdeSetProp(f.Database, BDE_PROP_DB_UNIT, number);
-    if (r == BDE_OK) r = Bde().BdeQAlloc(f.Database, &statement);
+  const uint16_t rc = BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(database, &statement);
     if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
     if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
     if (statement) Bde().BdeQFree(&statement);
     return r;
   });
-  BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_UNIT, 0); });
+  // a failed statement may have changed nothing, or its table may be held
+  // by the unit's transaction all the same: it is the unit's from now on
   if (unit != f.Units.end() && !table.empty()) unit->second.Tables.insert(table);
   return std::to_string(unsigned(rc));
 }
@@ -311,29 +379,60 @@ std::string TLedStore::UnitRequest(Folder& f, const Folder::Holder& holder, cons
     if (unit != f.Units.end()) TakeBackUnit(f, holder.ClientId);
     Folder::Unit opened;
     opened.Who = holder;
-    if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeBeginUnit(f.Database, &opened.Number); }); rc != BDE_OK)
+    opened.Started = Now();
+    opened.Database = OpenClientHandle(f.Path);
+    if (!opened.Database) return std::to_string(unsigned(BDE_OSEACCES));
+    OpenFolderTables(opened.Database, f.Path);
+    if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeBeginTran(opened.Database); }); rc != BDE_OK) {
+      CloseDatabaseHandle(opened.Database);
       return std::to_string(unsigned(rc));
+    }
     f.Units[holder.ClientId] = std::move(opened);
     return "0";
   }
   if (unit == f.Units.end() || !(unit->second.Who == holder)) return std::to_string(unsigned(BDE_INVALIDPARAM));
-  const uint32_t number = unit->second.Number;
-  const uint16_t rc =
-      BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, number, word == "ROLLBACK" ? 1 : 0); });
-  // a unit that could not be ended stays open: its tables stay out of others' locks
-  if (rc == BDE_OK) f.Units.erase(unit);
-  return std::to_string(unsigned(rc));
+  Folder::Unit& u = unit->second;
+  if (word == "ROLLBACK") {
+    // taken back by the server already (past its bounds): that is the answer
+    RollBack(u);
+    f.Units.erase(unit);
+    return "0";
+  }
+  // a unit the server took back is not kept: the client hears so, and then
+  // takes it back itself
+  if (!u.Database) return std::to_string(unsigned(BDE_QRYLIMIT));
+  const uint16_t rc = BdeGuarded([&] { return Bde().BdeCommitTran(u.Database); });
+  // a commit that could not be made leaves the unit open: its client takes
+  // it back (or its watch's end does)
+  if (rc != BDE_OK) return std::to_string(unsigned(rc));
+  CloseDatabaseHandle(u.Database);
+  f.Units.erase(unit);
+  return "0";
+}
+
+void TLedStore::RollBack(Folder::Unit& unit) {
+  if (!unit.Database) return;
+  // a rollback that fails is done by the close, or, where the close cannot
+  // write either, by the next opener of the tables from their journals
+  BdeGuarded([&] { return Bde().BdeRollbackTran(unit.Database); });
+  CloseDatabaseHandle(unit.Database);
+  unit.Database = 0;
+  unit.Tables.clear();
 }
 
 void TLedStore::TakeBackUnit(Folder& f, const std::string& clientId) {
   auto unit = f.Units.find(clientId);
   if (unit == f.Units.end()) return;
-  const uint32_t number = unit->second.Number;
-  // What could not be taken back stays in the engine's record: the folder's
-  // next serving takes it back.
-  if (const uint16_t rc = BdeGuarded([&] { return Bde().BdeEndUnit(f.Database, number, 1); }); rc != BDE_OK)
-    fprintf(stderr, "ledserv: the unit of a client that ended could not be taken back (%u)\n", unsigned(rc));
+  RollBack(unit->second);
   f.Units.erase(unit);
+}
+
+void TLedStore::EndOverdueUnits() {
+  if (!limits_.UnitMs) return;
+  const uint32_t now = Now();
+  for (auto& [name, f] : folders_)
+    for (auto& [clientId, unit] : f.Units)
+      if (unit.Database && now - unit.Started > limits_.UnitMs) RollBack(unit);
 }
 
 std::string TLedStore::SaveResult(Folder& f, const Folder::Holder& holder, const std::string& sql,
@@ -343,9 +442,10 @@ std::string TLedStore::SaveResult(Folder& f, const Folder::Holder& holder, const
   if (!IsResultTableName(table, driver)) return kError + "result table outside the served folder";
   // a saved result reads: a statement that changes anything is not run
   std::string changed;
-  if (ChangedTable(f, sql, changed) != BDE_OK || !changed.empty()) return "0";
+  if (ChangedTable(f.Database, sql, changed) != BDE_OK || !changed.empty()) return "0";
   // the result table is written: not under another holder's lock or unit
-  const std::string key = TableKey(table);
+  Renew(f, holder);
+  const std::string key = KeyOfName(f, table);
   const Folder::Holder* other = OtherHolder(f, key, kTableWriteKey, holder);
   if (!other) other = OtherHolder(f, key, kTableReadKey, holder);
   if (!other) other = OtherUnitChanging(f, key, holder);
@@ -371,15 +471,55 @@ const TLedStore::Folder::Holder* TLedStore::OtherHolder(Folder& f, const std::st
   for (;;) {
     auto it = f.Locks.find({table, key});
     if (it == f.Locks.end()) return nullptr;
-    const Folder::Holder* other = nullptr;
+    const Folder::Grant* other = nullptr;
     for (const Folder::Grant& g : it->second)
       if (!(g.Who == me)) {
-        other = &g.Who;
+        other = &g;
         break;
       }
-    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
-    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+    if (!other) return nullptr;
+    if (LeaseOver(*other)) {
+      const Folder::Holder who = other->Who;  // a copy: dropping frees the grant
+      DropGrants(f, [&](const std::string&, const Folder::Grant& g) { return g.Who == who && LeaseOver(g); });
+      continue;
+    }
+    if (other->Who.ClientId.empty() || !ClientGone || !ClientGone(other->Who.ClientId)) return &other->Who;
+    ForgetClient(std::string(other->Who.ClientId));  // a copy: forgetting frees the grant
   }
+}
+
+bool TLedStore::LeaseOver(const Folder::Grant& g) {
+  if (!limits_.UnwatchedLeaseMs || Now() - g.Heard <= limits_.UnwatchedLeaseMs) return false;
+  return g.Who.ClientId.empty() || !ClientWatched || !ClientWatched(g.Who.ClientId);
+}
+
+void TLedStore::Renew(Folder& f, const Folder::Holder& holder) {
+  if (!limits_.UnwatchedLeaseMs || (!holder.ClientId.empty() && ClientWatched && ClientWatched(holder.ClientId)))
+    return;
+  const uint32_t now = Now();
+  for (auto& [key, grants] : f.Locks)
+    for (Folder::Grant& g : grants)
+      if (g.Who == holder) g.Heard = now;
+}
+
+std::string TLedStore::KeyOfName(Folder& f, const std::string& name) {
+  std::string_view bare = name;
+  if (bare.size() >= 2 && (bare.front() == '"' || bare.front() == '\'') && bare.back() == bare.front())
+    bare = bare.substr(1, bare.size() - 2);
+  if (size_t slash = bare.find_last_of("\\/:"); slash != std::string_view::npos) bare.remove_prefix(slash + 1);
+  // only a short alias holds a tilde: other names need no look at the disk
+  if (bare.empty() || bare.find('~') == std::string_view::npos) return TableKey(name);
+  std::string folder = f.Path;
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  for (const char* extension : {"", ".DB", ".DBF"}) {
+    const std::string path = folder + std::string(bare) + extension;
+    char longer[MAX_PATH + 1] = {};
+    const DWORD n = GetLongPathNameA(path.c_str(), longer, sizeof longer);
+    if (n == 0 || n >= sizeof longer) continue;
+    const DWORD attributes = GetFileAttributesA(longer);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return TableKey(longer);
+  }
+  return TableKey(name);
 }
 
 const TLedStore::Folder::Holder* TLedStore::OtherUnitChanging(Folder& f, const std::string& table,
@@ -401,15 +541,21 @@ const TLedStore::Folder::Holder* TLedStore::OtherRowOrTableHolder(Folder& f, con
   if (key >= 0) return OtherHolder(f, table, kTableWriteKey, me);
   if (key != kTableWriteKey) return nullptr;
   for (;;) {
-    const Folder::Holder* other = nullptr;
+    const Folder::Grant* other = nullptr;
     for (auto it = f.Locks.lower_bound({table, 0}); it != f.Locks.end() && it->first.first == table && !other; ++it)
       for (const Folder::Grant& g : it->second)
         if (!(g.Who == me)) {
-          other = &g.Who;
+          other = &g;
           break;
         }
-    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
-    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+    if (!other) return nullptr;
+    if (LeaseOver(*other)) {
+      const Folder::Holder who = other->Who;
+      DropGrants(f, [&](const std::string&, const Folder::Grant& g) { return g.Who == who && LeaseOver(g); });
+      continue;
+    }
+    if (other->Who.ClientId.empty() || !ClientGone || !ClientGone(other->Who.ClientId)) return &other->Who;
+    ForgetClient(std::string(other->Who.ClientId));  // a copy: forgetting frees the grant
   }
 }
 
@@ -418,7 +564,8 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   int32_t id = 0;
   if (!WholeNumber(key, id)) return kError + "bad key";
   if (table.size() > kTableNameLimit) return kError + "bad table";
-  std::string name = TableKey(table);
+  std::string name = KeyOfName(f, table);
+  Renew(f, holder);
   if (id == -1 && name.empty()) return "OK";
   if (mode == LockMode::Legacy && id == 0) {
     // key 0: the client's own locks on the table are given back
@@ -460,7 +607,7 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   // each holder of a shared read lock counts: a client naming itself anew
   // at each request cannot grow the table without end
   if (!GrantFits(f, name, holder)) return kError + "too many locks";
-  f.Locks[{name, id}].push_back({holder});
+  f.Locks[{name, id}].push_back({holder, 1, Now()});
   CountGrant(f, name, holder, +1);
   return "OK";
 }

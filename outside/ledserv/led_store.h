@@ -24,12 +24,27 @@
 // running the statement would, whatever its spelling. A key given back that
 // the holder does not hold is answered "NOTLOCKED".
 //
-// Units of work: a watched client's EXECSQL "BEGIN" opens its unit in the
-// folder, "COMMIT" keeps it, "ROLLBACK" takes it back. The changes of an
-// open unit are recorded by the engine (committed with each change), so the
-// unit is taken back whole when its client's watch ends without it having
-// ended, and, after the server itself died, when the folder is served
-// again. No other client takes a lock of a table an open unit has changed.
+// Units of work: a watched client's EXECSQL "BEGIN" opens its unit, the
+// engine's own transaction on a database handle of the client's; the
+// client's statements run through that handle until "COMMIT" keeps the
+// unit or "ROLLBACK" takes it back. Other clients see none of it before the
+// commit. The client's watch ending takes the unit back (its handle rolled
+// back and closed), and a server that dies leaves the engine's journals,
+// which roll back exactly the unit's uncommitted changes at the next
+// opening of the tables (the folder's serving opens every one). A table an
+// open unit changed is kept from every other client: their statements
+// changing it and their table locks on it are refused with the unit's
+// holder. A unit older than UnitMs, or with more than UnitStatements
+// statements, is taken back by the server: its client's statements and
+// COMMIT are then answered BDE_QRYLIMIT until it sends ROLLBACK (answered
+// "0": the server took the unit back) or BEGIN.
+//
+// Client statements, on every handle, reach only the rows of tables
+// (BDE_PROP_DB_CLIENTSQL). Table keys are the table file's long name, so
+// that a short alias meets the same locks.
+//
+// A client with no watch (refused one, or of the older form) keeps its
+// locks for UnwatchedLeaseMs after its last request, then loses them.
 // A client's locks and unit end with its watch connection (ForgetClient).
 #pragma once
 
@@ -56,6 +71,12 @@ struct TLedStoreLimits {
   size_t AddressSharePercent = 100;
   // Each statement's limits (0: none): time, thousands of steps, memory.
   uint32_t StatementMs = 0, StatementKiloSteps = 0, StatementBytes = 0;
+  // Each unit's bounds (0: none): its time from BEGIN, its statements.
+  uint32_t UnitMs = 0;
+  size_t UnitStatements = 0;
+  // How long the locks of a client without a watch outlive its last
+  // request (0: for ever).
+  uint32_t UnwatchedLeaseMs = 0;
 };
 
 class TLedStore {
@@ -69,8 +90,9 @@ class TLedStore {
   TLedStore(const TLedStore&) = delete;
   TLedStore& operator=(const TLedStore&) = delete;
 
-  // Opens a database handle on the folder and takes back the units a server
-  // that died left in it; false when the engine refuses the folder.
+  // Opens a database handle on the folder and opens every table in it, so
+  // that the changes a server that died left half done go back before
+  // anyone is served; false when the engine refuses the folder.
   bool ServeFolder(const std::string& folder);
   // The answer text of one request; client names the address it came from.
   std::string Answer(std::string_view request, const std::string& client = {});
@@ -78,6 +100,8 @@ class TLedStore {
   // The client's connection ended: its open units are taken back, then
   // every lock it holds is given back.
   void ForgetClient(const std::string& clientId);
+  // Takes back the units past their bounds (called at each turn).
+  void EndOverdueUnits();
   // Whether the client's watch connection has ended, asked before another
   // client is refused a lock the client holds (the connections answer it).
   std::function<bool(const std::string& clientId)> ClientGone;
@@ -87,6 +111,7 @@ class TLedStore {
 
  private:
   struct Folder {
+    std::string Path;
     hBdeDb Database = 0;
     int32_t Counter = 0;  // the last ID handed out; 0 until calculated
     struct Holder {
@@ -96,6 +121,7 @@ class TLedStore {
     struct Grant {
       Holder Who;
       int Count = 1;  // table locks are taken and given back in pairs
+      uint32_t Heard = 0;  // the holder's last request (the lease of one without a watch)
     };
     // (table, key) -> its holders: one, or the readers of a table read lock
     std::map<std::pair<std::string, int32_t>, std::vector<Grant>> Locks;
@@ -106,9 +132,11 @@ class TLedStore {
     };
     std::map<std::string, Use> ByAddress;  // the same, per client address
     struct Unit {
-      uint32_t Number = 0;  // the engine's
       Holder Who;
+      hBdeDb Database = 0;  // the client's own, its transaction open; 0 once taken back
       std::set<std::string> Tables;  // the keys of the tables it changed
+      uint32_t Started = 0;
+      size_t Statements = 0;
     };
     std::map<std::string, Unit> Units;  // by client ID
   };
@@ -130,12 +158,21 @@ class TLedStore {
   std::string ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql);
   // BEGIN, COMMIT and ROLLBACK of the client's unit.
   std::string UnitRequest(Folder& f, const Folder::Holder& holder, const std::string& word);
+  // A database handle on the folder for client statements; 0 when refused.
+  hBdeDb OpenClientHandle(const std::string& folder);
+  // The table key of a name a client gives: the long name of its file in
+  // the folder when there is one.
+  std::string KeyOfName(Folder& f, const std::string& name);
+  // Whether a grant outlived its holder's lease (a holder without a watch).
+  bool LeaseOver(const Folder::Grant& g);
+  // The holder's grants heard from now.
+  void Renew(Folder& f, const Folder::Holder& holder);
   // Runs the query and copies its rows into a table of the folder.
   std::string SaveResult(Folder& f, const Folder::Holder& holder, const std::string& sql, const std::string& table,
                          const std::string& driver);
   // The key of the table the statement changes, as the engine finds it
-  // (empty for a query); 0 or the engine's code.
-  uint16_t ChangedTable(Folder& f, const std::string& sql, std::string& key);
+  // through the handle (empty for a query); 0 or the engine's code.
+  uint16_t ChangedTable(hBdeDb database, const std::string& sql, std::string& key);
   std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key,
                    LockMode mode);
   // Whether a new grant fits the folder's bounds and the holder address's share.
@@ -143,8 +180,10 @@ class TLedStore {
   void CountGrant(Folder& f, const std::string& table, const Folder::Holder& holder, int sign);
   // Gives back every grant picked (by its table and grant), whatever its count.
   void DropGrants(Folder& f, const std::function<bool(const std::string&, const Folder::Grant&)>& picked);
-  // Takes back the client's open unit in the folder, if any.
+  // Takes back the client's open unit in the folder, if any, and forgets it.
   void TakeBackUnit(Folder& f, const std::string& clientId);
+  // Rolls the unit's transaction back and closes its handle.
+  static void RollBack(Folder::Unit& unit);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 
   TLedStoreLimits limits_;

@@ -4,6 +4,7 @@
 //   ledserv.exe [--address A] [--allow A1,A2...] [--port N] [--limit BYTES]
 //               [--deadline SECONDS] [--watches N] [--lease MS] [--statement-ms MS]
 //               [--statement-ksteps N] [--statement-bytes BYTES] [--locks N]
+//               [--unit-ms MS] [--unit-statements N]
 //               [--parent PID] [--temp FOLDER] FOLDER...
 // Without --allow only loopback clients are served, and an address beyond
 // loopback is refused; with it, only the clients listed. --deadline bounds
@@ -12,7 +13,10 @@
 // watch may stay silent (60000 ms). Each statement is stopped past
 // --statement-ms (10000 ms), --statement-ksteps thousands of the engine's
 // steps (no limit) or --statement-bytes of memory (64 MB); --locks bounds
-// the locks of each folder. One client address takes at most half of the
+// the locks of each folder. A client's unit of work is taken back past
+// --unit-ms (600000 ms) from its BEGIN or past --unit-statements statements
+// (200000). A client without a watch keeps its locks a lease from its last
+// request. One client address takes at most half of the
 // connection and watch places and of each folder's locks. --temp names the
 // temporary (and so the engine's private) folder. Port 0 takes a free port.
 // The first line on standard output is "ready PORT" (or "failed ...").
@@ -49,6 +53,8 @@ static int RunServer(int argc, char** argv) {
   limits.AddressSharePercent = 50;
   limits.StatementMs = 10000;
   limits.StatementBytes = 64u << 20;
+  limits.UnitMs = 600000;
+  limits.UnitStatements = 200000;
   std::vector<std::string> folders;
   lvsock::StartWinsock();
   for (int i = 1; i < argc; ++i) {
@@ -69,6 +75,8 @@ static int RunServer(int argc, char** argv) {
     else if (a == "--statement-ksteps" && more) limits.StatementKiloSteps = uint32_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--statement-bytes" && more) limits.StatementBytes = uint32_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--locks" && more) limits.MaxLocks = size_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--unit-ms" && more) limits.UnitMs = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--unit-statements" && more) limits.UnitStatements = size_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--temp" && more) {
       SetEnvironmentVariableA("TMP", argv[++i]);
       SetEnvironmentVariableA("TEMP", argv[i]);
@@ -83,6 +91,7 @@ static int RunServer(int argc, char** argv) {
       return 1;
     }
   }
+  limits.UnwatchedLeaseMs = options.LeaseMs;
   BoxFunction = &NoBox;
   if (folders.empty() || !InitDatabaseSession()) {
     printf("failed no session\n");

@@ -80,9 +80,8 @@ bool IsTableFileName(const std::string& name) {
 }
 
 bool IsEngineOwnFileName(const std::string& name) {
-  const size_t commitName = strlen(BDE_COMMIT_FILE_NAME), unitsName = strlen(BDE_UNITS_FILE_NAME);
-  return IsLockFileName(name) || _strnicmp(name.c_str(), BDE_COMMIT_FILE_NAME, commitName) == 0 ||
-         _strnicmp(name.c_str(), BDE_UNITS_FILE_NAME, unitsName) == 0;
+  const size_t commitName = strlen(BDE_COMMIT_FILE_NAME);
+  return IsLockFileName(name) || _strnicmp(name.c_str(), BDE_COMMIT_FILE_NAME, commitName) == 0;
 }
 
 namespace {

@@ -52,7 +52,7 @@ TInterruptedRestore FinishInterruptedRestore(const std::wstring& target);
 // True for the engine's lock files, which a copy of the data leaves out.
 bool IsLockFileName(const std::string& name);
 // The engine's own files beside the tables: lock files, its commit file and
-// the commit's journals beside it, the record of a server's units. No data:
+// the commit's journals beside it. No data:
 // neither copied nor restored.
 bool IsEngineOwnFileName(const std::string& name);
 // True for the files of a table: Paradox and dBASE tables, their indexes

@@ -82,7 +82,7 @@ class ServerFormsTest : public DbTest {
   std::string Folder() { return EventTable->Folder().Str(); }
 
   // Both forms on one server: IDs, statements, locks and results.
-  void ServeTheWorkPlace(bool socketForm) {
+  void ServeTheWorkPlace() {
     EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 42);  // counted from the data
     EXPECT_EQ(ServerGetAutoInc("PROVOD", 1), 43);
     EXPECT_EQ(AsOther({"GETAUTOINC", Folder(), "PEER"}), "44");
@@ -124,11 +124,10 @@ class ServerFormsTest : public DbTest {
     EXPECT_EQ(Rows("SELECT NAME FROM \"SAVED.DB\""), (std::vector<std::string>{"srv"}));
     EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "DELETE FROM HOZOP WHERE OPER_NUMB = 999", "DBASE", "SAVED.DBF"));
     // a result table outside the served folder is refused with the server's
-    // text, which the user sees; over the socket a text counts as -1 (what
-    // it means is the calling script's business), the client library fails
+    // text, which the user sees; a refusal is a failure in both forms
     const size_t boxes = Boxes.size();
-    EXPECT_EQ(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "..\\OUT.DBF"), socketForm);
-    EXPECT_EQ(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "C:OUT.DBF"), socketForm);
+    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "..\\OUT.DBF"));
+    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "C:OUT.DBF"));
     EXPECT_EQ(Boxes.size(), boxes + 2);
     EXPECT_FALSE(FileExists(Folder() + "\\..\\OUT.DBF"));
     const std::vector<RecordedBox> kept(Boxes.begin(), Boxes.begin() + std::ptrdiff_t(boxes));
@@ -160,7 +159,7 @@ bool FakeTransport(char* buffer, uint32_t size) {
 TEST_F(ServerFormsTest, TheSocketFormIsServedFromTheOneStore) {
   StartServer(1);
   EXPECT_TRUE(IsSocketLibraryLoaded());
-  ServeTheWorkPlace(true);
+  ServeTheWorkPlace();
   EXPECT_TRUE(Boxes.empty());
   // a folder the server does not serve is refused
   EXPECT_EQ(AsOther({"GETAUTOINC", "C:\\nowhere", "PEER"}).substr(0, 5), "ERROR");
@@ -172,7 +171,7 @@ TEST_F(ServerFormsTest, TheClientLibraryFormIsServedFromTheOneStore) {
   StartServer(2);
   EXPECT_TRUE(IsServerClientLoaded());
   EXPECT_FALSE(IsSocketLibraryLoaded());
-  ServeTheWorkPlace(false);
+  ServeTheWorkPlace();
   // a failed statement shows the server's error text; the call fails
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes[0].Text.substr(0, Utf8ToAnsi("Ледсерв 2.0:\r").size()), Utf8ToAnsi("Ледсерв 2.0:\r"));
@@ -240,8 +239,8 @@ TEST_F(ServerFormsTest, SocketRequestsAndAnswersFollowTheProtocol) {
   EXPECT_EQ(g_requests.back(), "SAVERESULT" + sep + f + sep + "MAIN" + sep + "r" + sep + "T.DBF" + sep + "DBASE");
   Boxes.clear();
   g_answers = {"no room"};
-  // a text is shown as it stands and counts as -1, which is not 0
-  EXPECT_TRUE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));
+  // a text is the server's refusal: shown as it stands, and a failure
+  EXPECT_FALSE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "no room");
 }

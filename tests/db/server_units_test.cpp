@@ -1,9 +1,13 @@
 // A client's unit of work on the stand-in server process: no other client
-// takes a table lock between two statements of the unit; a unit whose
-// client dies (a real client process killed, through either client
-// library) is taken back whole; so is one whose server dies, when the
-// server serves the folder again. Rows come back as they were, value for
-// value: of Paradox tables and of dBASE ones alike.
+// takes a table lock between two statements of the unit, nor changes a
+// table the unit changed; a unit whose client dies (a real client process
+// killed, through either client library) is taken back whole; so is one
+// whose server dies, when the server serves the folder again; a second
+// server on the folder leaves the first one's units alone; a unit past its
+// bounds is taken back and its client told. Rows come back as they were,
+// value for value: of Paradox tables and of dBASE ones alike, and nothing
+// another client committed is ever taken back with a unit. A client's SQL
+// reaches the rows of tables only.
 #include <winsock2.h>
 
 #include "db/events/server_operations.h"
@@ -80,8 +84,10 @@ class ServerUnitsTest : public DbTest {
     ASSERT_EQ(As(user, client, "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'half')"), "0");
     ASSERT_EQ(As(user, client, "UPDATE PROVOD SET SUMMA = 99.99, OPER_NUMB = 50 WHERE PROVID = 1"), "0");
     ASSERT_EQ(As(user, client, "DELETE FROM PROVOD WHERE PROVID = 2"), "0");
-    ASSERT_NE(Books(), before);
   }
+  // The server answers a request after it has looked at the watches: a
+  // watch closed before it has been seen to end by then.
+  void Settle() { AskFrom("127.0.0.1", port, {"GETAUTOINC", folder, "SETTLE"}); }
 
   void UnitsTakenBackByTheirClient();
   void AUnitOfAClientThatDiedIsTakenBack();
@@ -146,6 +152,7 @@ void ServerUnitsTest::UnitsTakenBackByTheirClient() {
   EXPECT_EQ(As("A", "a1", "COMMIT"), "0");
   EXPECT_EQ(UndoJournals(), 0u);  // nothing of an ended unit is left to play back
   const std::vector<std::string> kept = Books();
+  EXPECT_NE(kept, before);
   server.Stop();
   port = server.Start({folder}, serverTemp);
   ASSERT_NE(port, 0);
@@ -166,7 +173,6 @@ void ServerUnitsTest::AUnitOfAClientThatDiedIsTakenBack() {
     ASSERT_EQ(peer.Ask("serversql INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'half')"), "0 ");
     ASSERT_EQ(peer.Ask("serversql UPDATE PROVOD SET SUMMA = 99.99 WHERE PROVID = 1"), "0 ");
     ASSERT_EQ(peer.Ask("serversql DELETE FROM PROVOD WHERE PROVID = 2"), "0 ");
-    ASSERT_NE(Books(), before);
     EXPECT_EQ(Lock("OTHER", "o1", "HOZOP", "-1"), "LOCK#DYING");
     peer.Kill();
     EXPECT_TRUE(LockComesFree("HOZOP"));
@@ -199,4 +205,199 @@ TEST_F(DbaseServerUnitsTest, AUnitOfAClientThatDiedIsTakenBackWhole) { AUnitOfAC
 TEST_F(ServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain) { AUnitOfAServerThatDiedIsTakenBack(); }
 TEST_F(DbaseServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain) {
   AUnitOfAServerThatDiedIsTakenBack();
+}
+
+// Until its COMMIT a unit's changes are its client's own: another client
+// reads the tables as they were, and a change of a table the unit changed
+// is refused with the unit's holder, whatever record lock it holds. So
+// taking the unit back never takes back what another client committed.
+TEST_F(ServerUnitsTest, ACommittedChangeOfAnotherClientIsNeverTakenBack) {
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "UPDATE HOZOP SET NAME = 'byH' WHERE OPER_NUMB = 41"), "0");
+  EXPECT_EQ(Books(), before);
+  EXPECT_EQ(Lock("C", "c1", "HOZOP", "41"), "OK");
+  const std::string refused = std::to_string(unsigned(BDE_LOCKED)) + " LOCK#H";
+  EXPECT_EQ(As("C", "c1", "UPDATE HOZOP SET OPER_NUMB = 5001 WHERE OPER_NUMB = 41"), refused);
+  EXPECT_EQ(As("C", "c1", "ALTER TABLE HOZOP ADD EXTRA INT"), refused);
+  // the tables it did not change are everyone's
+  EXPECT_EQ(As("C", "c1", "UPDATE PROVOD SET SUMMA = 7 WHERE PROVID = 2"), "0");
+  closesocket(watch);
+  Settle();
+  EXPECT_EQ(As("C", "c1", "UPDATE HOZOP SET OPER_NUMB = 5001 WHERE OPER_NUMB = 41"), "0");
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"5001|x"}));
+  // the same with a unit that commits: its change stands, on top of C's
+  watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "UPDATE HOZOP SET NAME = 'byH' WHERE OPER_NUMB = 5001"), "0");
+  EXPECT_EQ(As("C", "c1", "DELETE FROM HOZOP"), refused);
+  ASSERT_EQ(As("H", "h1", "COMMIT"), "0");
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"5001|byH"}));
+  closesocket(watch);
+}
+
+// A client's statement reaches the rows of tables and nothing else: the
+// engine's own functions, tables and files are refused, within a unit and
+// without, and nothing of the refused reaches a table another client holds,
+// neither at ROLLBACK nor at the end of the client's watch.
+TEST_F(ServerUnitsTest, AClientStatementReachesOnlyTheRowsOfTables) {
+  ASSERT_EQ(Sql("CREATE TABLE \"SCRATCH.DB\" (A INT)"), BDE_OK);
+  EXPECT_EQ(Lock("A", "a1", "HOZOP", "-1"), "OK");
+  SOCKET watch = SilentWatch("127.0.0.1", port, "b1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  const char* const kReachingBeyond[] = {
+      "INSERT INTO SCRATCH (A) VALUES (bde_unit_step('HOZOP.DB','I',1,1))",
+      "INSERT INTO SCRATCH (A) VALUES (coalesce(bde_unit_step('HOZOP.DB','U',1,1), bde_unit_values(999,'FORGED')))",
+      "INSERT INTO SCRATCH (A) SELECT count(*) FROM main.sqlite_master",
+      "INSERT INTO SCRATCH (A) SELECT count(*) FROM temp.sqlite_master",
+      "SELECT name FROM sqlite_temp_master",
+      "SELECT * FROM pragma_database_list",
+  };
+  for (const bool inUnit : {false, true}) {
+    SCOPED_TRACE(inUnit);
+    if (inUnit) {
+      ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
+    }
+    for (const char* sql : kReachingBeyond) {
+      SCOPED_TRACE(sql);
+      EXPECT_NE(As("B", "b1", sql), "0");
+    }
+    // SQL's own functions over the rows of tables still run
+    EXPECT_EQ(As("B", "b1", "INSERT INTO SCRATCH (A) SELECT count(*) + length(upper('ab')) FROM PROVOD"), "0");
+  }
+  EXPECT_EQ(As("B", "b1", "ROLLBACK"), "0");
+  EXPECT_EQ(Books(), before);
+  ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
+  EXPECT_NE(As("B", "b1", kReachingBeyond[1]), "0");
+  closesocket(watch);
+  Settle();
+  EXPECT_EQ(Books(), before);
+  EXPECT_EQ(Rows("SELECT A FROM SCRATCH"), (std::vector<std::string>{"4"}));
+}
+
+// Nothing of a unit is played back over what was written after it: a unit
+// that a forged statement tried to poison and another client's change of
+// structure tried to break still goes back whole when its server dies, and
+// a change another client committed after that survives every later start.
+TEST_F(ServerUnitsTest, NothingOfAUnitIsPlayedBackOverLaterWork) {
+  ASSERT_EQ(Sql("CREATE TABLE \"SCRATCH.DB\" (A INT)"), BDE_OK);
+  SOCKET poisoner = SilentWatch("127.0.0.1", port, "b1");
+  ASSERT_NE(poisoner, INVALID_SOCKET);
+  ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
+  As("B", "b1", "INSERT INTO SCRATCH (A) VALUES (bde_unit_step('HOZOP.DB','U',1,1))");
+  As("B", "b1", "ROLLBACK");
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (777, 'half')"), "0");
+  EXPECT_NE(As("C", "c1", "ALTER TABLE HOZOP ADD EXTRA INT"), "0");
+  server.Stop();
+  closesocket(watch);
+  closesocket(poisoner);
+  port = server.Start({folder}, serverTemp);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(Books(), before);
+  ASSERT_EQ(Lock("D", "d1", "HOZOP", "-1"), "OK");
+  ASSERT_EQ(As("D", "d1", "UPDATE HOZOP SET NAME = 'byD' WHERE OPER_NUMB = 41"), "0");
+  server.Stop();
+  port = server.Start({folder}, serverTemp);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"41|byD"}));
+}
+
+// A second server started on the folder while the first serves it takes
+// nothing of the first one's open units: their COMMIT keeps them.
+TEST_F(ServerUnitsTest, ASecondServerOnTheFolderLeavesTheFirstOnesUnitsAlone) {
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (888, 'kept')"), "0");
+  ServerProcess second;
+  ASSERT_NE(second.Start({folder}, FreshFolder("server2_tmp")), 0);
+  EXPECT_EQ(As("H", "h1", "COMMIT"), "0");
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP ORDER BY OPER_NUMB"),
+            (std::vector<std::string>{"41|x", "888|kept"}));
+  second.Stop();
+  closesocket(watch);
+}
+
+// A unit past its bound of statements, or of time, is taken back by the
+// server: its client's statements and COMMIT are refused with the limit's
+// code, its ROLLBACK answered "0" (taken back), and its tables are free.
+TEST_F(ServerUnitsTest, AUnitPastItsBoundsIsTakenBackAndItsClientTold) {
+  server.Stop();
+  port = server.Start({folder}, serverTemp, "--unit-statements 3 --unit-ms 1500");
+  ASSERT_NE(port, 0);
+  const std::string limit = std::to_string(unsigned(BDE_QRYLIMIT));
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  for (int n = 0; n < 3; ++n)
+    ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (" + std::to_string(60 + n) + ", 'n')"), "0");
+  EXPECT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (63, 'n')"), limit);
+  EXPECT_EQ(As("H", "h1", "COMMIT"), limit);
+  EXPECT_EQ(As("H", "h1", "ROLLBACK"), "0");
+  EXPECT_EQ(Books(), before);
+  // past its time: taken back while its client is silent
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (70, 'late')"), "0");
+  EXPECT_TRUE(LockComesFree("HOZOP"));
+  EXPECT_EQ(As("H", "h1", "COMMIT"), limit);
+  EXPECT_EQ(As("H", "h1", "ROLLBACK"), "0");
+  EXPECT_EQ(Books(), before);
+  closesocket(watch);
+}
+
+// A client that holds no watch keeps its locks a lease from its last
+// request, then another client gets them.
+TEST_F(ServerUnitsTest, TheLocksOfAClientWithoutAWatchEndWithALease) {
+  server.Stop();
+  port = server.Start({folder}, serverTemp, "--lease 1500");
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(Lock("X", "x2", "HOZOP", "-1"), "OK");
+  ASSERT_EQ(Lock("X", "x2", "PROVOD", "1"), "OK");
+  EXPECT_EQ(Lock("WAITER", "w9", "HOZOP", "-1"), "LOCK#X");
+  EXPECT_TRUE(LockComesFree("HOZOP"));
+  EXPECT_EQ(Lock("Y", "y1", "PROVOD", "1"), "OK");
+}
+
+// A table's lock holds for its file under the short alias the system gives
+// a long name: a statement naming the alias is refused, and so is a lock.
+TEST_F(ServerUnitsTest, ATableLockHoldsForTheShortAliasOfItsFile) {
+  ASSERT_EQ(Sql("CREATE TABLE \"JOURNALARCHIVE.DB\" (A INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"JOURNALARCHIVE.DB\" (A) VALUES (1)"), BDE_OK);
+  char alias[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameA((folder + "\\JOURNALARCHIVE.DB").c_str(), alias, MAX_PATH), 0u);
+  std::string shortName = alias;
+  shortName = shortName.substr(shortName.find_last_of('\\') + 1);
+  ASSERT_NE(shortName, "JOURNALARCHIVE.DB");
+  ASSERT_EQ(Lock("A", "a1", "JOURNALARCHIVE", "-1"), "OK");
+  const std::string refused = std::to_string(unsigned(BDE_LOCKED)) + " LOCK#A";
+  EXPECT_EQ(As("B", "b1", "DELETE FROM \"" + shortName + "\""), refused);
+  EXPECT_EQ(Lock("B", "b1", shortName.substr(0, shortName.find('.')).c_str(), "-1"), "LOCK#A");
+  EXPECT_EQ(Rows("SELECT A FROM \"JOURNALARCHIVE.DB\""), (std::vector<std::string>{"1"}));
+}
+
+// A watch belongs to the connection that took it: another watch of the
+// same ID, from the same address, is refused while it stands, and so the
+// client's unit stays its own.
+TEST_F(ServerUnitsTest, AWatchStandingIsNotTakenOverUnderItsId) {
+  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+  ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'mine')"), "0");
+  SOCKET taker = SilentWatch("127.0.0.1", port, "h1");
+  EXPECT_EQ(taker, INVALID_SOCKET);
+  if (taker != INVALID_SOCKET) closesocket(taker);
+  Settle();
+  EXPECT_EQ(As("H", "h1", "COMMIT"), "0");
+  EXPECT_EQ(Rows("SELECT NAME FROM HOZOP WHERE OPER_NUMB = 50"), (std::vector<std::string>{"mine"}));
+  // once it has ended, the client watches again
+  closesocket(watch);
+  Settle();
+  watch = SilentWatch("127.0.0.1", port, "h1");
+  EXPECT_NE(watch, INVALID_SOCKET);
+  closesocket(watch);
 }

@@ -67,6 +67,28 @@ TEST_F(TwoProcess, RecordLocksNameTheirHolderAndComeBackWithTheRecord) {
   EXPECT_EQ(peer.Ask("lock SHARED 1"), "0 ");
 }
 
+// A row deleted in one table gives back the deleting work place's lock of
+// that row only: its lock of the row at the same place in another table
+// stays.
+TEST_F(TwoProcess, ADeletedRowGivesBackTheLockOfItsOwnTableOnly) {
+  TSampleTable other(db, "OTHER", kTableCreateIfMissing);
+  ASSERT_TRUE(other.Construct());
+  for (int i = 0; i < 2; ++i) {
+    TSampleRecord r;
+    ASSERT_EQ(other.AppendRecord(&r), kInsertOk);
+  }
+  // the first rows of both tables: IDs 1 and 3, each the first row of its file
+  ASSERT_EQ(Rows("SELECT ID FROM OTHER ORDER BY ID"), (std::vector<std::string>{"3", "4"}));
+  ASSERT_EQ(peer.Ask("lock SHARED 1"), "0 ");
+  std::unique_ptr<TDbRecord> record(table->FindByKey(1, 0));
+  ASSERT_TRUE(record);
+  ShortStr holder;
+  EXPECT_FALSE(record->Lock(&holder, 63));
+  ASSERT_EQ(peer.Ask("sql DELETE FROM OTHER WHERE ID = 3"), "0 ");
+  EXPECT_FALSE(record->Lock(&holder, 63));
+  EXPECT_EQ(holder.Str(), "PEER");
+}
+
 TEST_F(TwoProcess, RecordsAndIdsOfOneWorkPlaceReachTheOther) {
   ASSERT_EQ(peer.Ask("insert SHARED 100 peerrow"), "0 ");
   EXPECT_EQ(table->GetRecordCount(), 3u);

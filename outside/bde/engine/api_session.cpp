@@ -347,10 +347,10 @@ uint16_t BDEAPI BdeSetProp(hBdeObj obj, uint32_t prop, uint32_t value) {
       ApplyStatementLimits(*db);
       return BDE_OK;
     }
-    if (prop == BDE_PROP_DB_UNIT) {
-      // a unit's number comes from BdeBeginUnit
-      if (value != 0 && (!db->unitsOn || value >= db->nextUnit)) return BDE_INVALIDPARAM;
-      db->unit = value;
+    if (prop == BDE_PROP_DB_CLIENTSQL) {
+      if (value != 1) return BDE_INVALIDPARAM;  // once a client's, always
+      if (!db->clientSql) sqlite3_set_authorizer(db->sql, &AuthorizeClientSql, db);
+      db->clientSql = true;
       return BDE_OK;
     }
     if (prop != BDE_PROP_DB_DEFAULTDRIVER) return BDE_NOTSUPPORTED;

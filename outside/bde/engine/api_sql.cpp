@@ -5,7 +5,6 @@
 #include "outside/bde/engine/sql_translate.h"
 #include "outside/bde/engine/statement_limits.h"
 #include "outside/bde/engine/statement_params.h"
-#include "outside/bde/engine/units.h"
 #include "outside/bde/engine/upper_text.h"
 #include <algorithm>
 #include <cstring>
@@ -13,6 +12,19 @@
 using namespace bde;
 
 namespace {
+
+// While a client's own SQL is compiled, the authorizer checks what it reaches.
+class ClientCheck {
+ public:
+  explicit ClientCheck(Database& db) : db_(db), was_(db.checkingClient) { db.checkingClient = db.clientSql; }
+  ~ClientCheck() { db_.checkingClient = was_; }
+  ClientCheck(const ClientCheck&) = delete;
+  ClientCheck& operator=(const ClientCheck&) = delete;
+
+ private:
+  Database& db_;
+  bool was_;
+};
 
 // Runs exactly one statement: text left after it is refused, not run.
 int ExecOne(sqlite3* db, const std::string& sql) {
@@ -94,14 +106,21 @@ void TypeFromValues(Database& db, const std::string& table, FieldDef& f) {
 // step, and the computed columns are then typed from their values.
 uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
+  int rc;
+  {
+    const ClientCheck check(db);
+    rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
+  }
   if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
   TableMeta meta = AnswerMeta(db, st);
   sqlite3_finalize(st);
   std::shared_ptr<Table> t;
   uint16_t r = CreateMemoryTable(db, meta, t);  // unknown columns keep their values as they come
   if (r != BDE_OK) return r;
-  rc = ExecOne(db.sql, "INSERT INTO " + t->sqlName + " " + sql);
+  {
+    const ClientCheck check(db);
+    rc = ExecOne(db.sql, "INSERT INTO " + t->sqlName + " " + sql);
+  }
   if (rc != SQLITE_OK) {
     r = FromSqlite(db.sql, rc);
     ReleaseTable(db, t);
@@ -142,23 +161,14 @@ uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
   return CreateTableFile(db, full, kind, m, false);
 }
 
-// Changes of a table's structure are no part of a unit (units.h).
-uint16_t RefuseInUnit(Database& db) {
-  if (db.unit == 0) return BDE_OK;
-  return FailWithMessage(BDE_NOTSUPPORTED, "Структуру таблицы нельзя менять внутри единицы работы.");
-}
 
 uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, hBdeCur* cur) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
   uint16_t rc;
-  // within a unit every change goes through its record (below)
-  if (db.unit == 0 && db.plainInserts.Run(db, text, rc)) return rc;
+  if (db.plainInserts.Run(db, text, rc)) return rc;
   TranslatedSql tr;
   rc = TranslateSql(db, text, tr);
   if (rc != BDE_OK) return rc;
-  if (tr.kind != TranslatedSql::Kind::Select && tr.kind != TranslatedSql::Kind::Change &&
-      (rc = RefuseInUnit(db)) != BDE_OK)
-    return rc;
   switch (tr.kind) {
     case TranslatedSql::Kind::CreateTable: return CreateFromSql(db, tr);
     case TranslatedSql::Kind::DropTable: {
@@ -203,18 +213,20 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseLockedByOther(db, *tr.tables[0].table, change)) != BDE_OK)
         return rc;
-      UnitChange unit(db);
-      if ((rc = unit.Begun()) != BDE_OK) return rc;
       int r = SQLITE_OK;
-      if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);
-      rc = unit.Finish(r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r));
+      {
+        const ClientCheck check(db);
+        if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);
+      }
+      rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
-      if (rc == BDE_OK && tr.kept && db.unit == 0) db.plainInserts.Learn(db, text, *tr.kept);
+      if (rc == BDE_OK && tr.kept) db.plainInserts.Learn(db, text, *tr.kept);
       if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
       return rc;
     }
     case TranslatedSql::Kind::Select: {
       if (!cur) {
+        const ClientCheck check(db);
         int r = ExecOne(db.sql, tr.sql);
         return r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       }

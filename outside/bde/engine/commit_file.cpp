@@ -33,17 +33,22 @@ bool HoldsNothing(sqlite3* sql) {
 
 // A row of a Paradox-kind table deleted through the connection: a record
 // lock of it held by this process goes with it (locks.h).
-void ForgetLocksOfDeletedRows(void* database, int op, const char*, const char* table, sqlite3_int64 rowid) {
-  if (op != SQLITE_DELETE || strcmp(table, "data") != 0) return;
+// Every Paradox table's rows are "data" of its own schema: the schema names
+// the table whose row went.
+void ForgetLocksOfDeletedRows(void* database, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
+  if (op != SQLITE_DELETE || !schema || strcmp(table, "data") != 0) return;
   for (auto& [key, t] : static_cast<Database*>(database)->tables)
-    if (t->locks && t->driver == Driver::Paradox) t->locks->ForgetDeletedRow(static_cast<uint32_t>(rowid));
+    if (t->locks && t->driver == Driver::Paradox && t->schema == schema) {
+      t->locks->ForgetDeletedRow(static_cast<uint32_t>(rowid));
+      return;
+    }
 }
 
 uint16_t Open(const std::string& name, Database& db, sqlite3*& out, DbfUnit*& dbfUnit) {
   out = nullptr;
   sqlite3* sql = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &sql, kOpenFlags, EngineFileLayer());
-  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session, &db.unit, &dbfUnit);
+  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session, nullptr, &dbfUnit);
   if (rc == SQLITE_OK) sqlite3_update_hook(sql, &ForgetLocksOfDeletedRows, &db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(sql);

@@ -147,7 +147,6 @@ struct Table {
   std::shared_ptr<LockFile> locks; // nil for in-memory tables
   int64_t lastVersion = -1;        // data_version seen by the change check
   int64_t localWrites = 0;         // writes by this connection (change check)
-  bool unitTriggers = false;       // its changes are recorded for units (units.h)
 };
 
 // The limits a database sets on each statement (0: none) and the
@@ -158,16 +157,6 @@ struct StatementLimits {
   uint32_t startedAt = 0, progressCalls = 0;
   int64_t memoryAtStart = 0;
   bool hit = false;                // the statement under way went past one
-};
-
-// A recorded change of a unit, kept until its statement is committed.
-struct UnitStep {
-  uint32_t unit = 0;
-  int64_t seq = 0;
-  std::string table;               // the file's name in the folder
-  char kind = 'I';                 // I inserted, U updated, D deleted
-  int64_t oldRow = 0, newRow = 0;
-  std::string image;               // the row as it was (U, D)
 };
 
 struct Database {
@@ -187,13 +176,11 @@ struct Database {
   PlainInserts plainInserts;       // likewise
   TranslationCache translations;   // checked against the tables at each use
   StatementLimits limits;
-  // Units (units.h): on once the folder's record is attached.
-  bool unitsOn = false;
-  uint32_t unit = 0;               // the unit changes belong to now; 0 none
-  uint32_t nextUnit = 0;
-  int64_t nextStep = 0;
-  std::vector<UnitStep> pendingSteps;
-  size_t pendingBytes = 0;         // of their row images
+  // A client's statements (BDE_PROP_DB_CLIENTSQL): checked by the
+  // connection's authorizer while checkingClient is set, that is while the
+  // statement's own SQL is compiled, not the engine's work around it.
+  bool clientSql = false;
+  bool checkingClient = false;
   DbfUnit* dbfUnit = nullptr;      // the dBASE writes of the connection (its module's, dbf_undo.h)
 };
 
@@ -248,7 +235,7 @@ uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fiel
 int64_t TableDataVersion(Database& db, Table& t);
 void NoteLocalWrite(Table& t);
 std::string QuoteIdent(const std::string& name);
-// Attaches a Paradox-kind file (or the units file) as the schema; SQLite's result.
+// Attaches a Paradox-kind file as the schema; SQLite's result.
 int AttachFile(sqlite3* db, const std::string& path, const std::string& schema);
 std::string QuoteText(const std::string& text);  // an SQL string literal
 
@@ -285,6 +272,11 @@ uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table);
 // table files are not created or deleted. 0 or the code. (dBASE files,
 // written in place, take part through their undo journal: dbf_undo.h.)
 uint16_t RefuseInTransaction(Database& db, const char* what);
+
+// The authorizer of a client's statements (client_sql.cpp); its data is the
+// Database.
+int AuthorizeClientSql(void* database, int action, const char* first, const char* second, const char* schema,
+                       const char* trigger);
 
 // Storage column type of a field in SQLite (also the vtab's declaration).
 std::string StorageType(const FieldDef& f);

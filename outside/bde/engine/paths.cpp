@@ -54,7 +54,16 @@ std::string FullPathOf(const std::string& path) {
   std::vector<wchar_t> full(n + 1);
   n = GetFullPathNameW(w.c_str(), n + 1, full.data(), nullptr);
   if (n == 0 || n > full.size()) return path;
-  return Narrow(std::wstring(full.data(), n), CP_ACP);
+  std::wstring result(full.data(), n);
+  // A short alias ("JOUR~5BC.DB") names the same file as its long name: the
+  // file's locks and its place among the connection's tables go by the long
+  // one. Only an alias holds a tilde, so other names need no look at the disk.
+  if (result.find(L'~') != std::wstring::npos) {
+    const DWORD m = GetLongPathNameW(result.c_str(), nullptr, 0);
+    std::vector<wchar_t> longer(m + 1);
+    if (m != 0 && GetLongPathNameW(result.c_str(), longer.data(), m + 1) == m - 1) result.assign(longer.data(), m - 1);
+  }
+  return Narrow(result, CP_ACP);
 }
 
 HANDLE OpenShareableFile(const std::string& path, DWORD share) {

@@ -20,7 +20,9 @@ bool CopyFileTo(const std::string& from, const std::string& to);
 // Moves from over to in one step (the old file, if any, is replaced) and
 // waits until the move is on the disk.
 bool ReplaceFile(const std::string& from, const std::string& to);
-std::string FullPathOf(const std::string& path);  // the path itself when it cannot be made full
+// The full path, a short alias turned into the long name; the path itself
+// when it cannot be made full.
+std::string FullPathOf(const std::string& path);
 HANDLE OpenShareableFile(const std::string& path, DWORD share);
 // Writes the file's buffers to the disk (a table file before it replaces another).
 bool FlushToDisk(const std::string& path);

@@ -13,7 +13,6 @@
 #include "outside/bde/engine/file_layer.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
-#include "outside/bde/engine/units.h"
 #include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <algorithm>
@@ -333,10 +332,6 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
       return RefusedJournalOr(rc);
     }
     t->sqlName = t->schema + ".data";
-    if (uint16_t triggers = AddUnitTriggers(db, *t)) {
-      DetachSchema(db, t->schema);
-      return triggers;
-    }
   } else {
     // a unit its writer left half done goes back first
     PlayBackDeadDbfUnits(FolderOfPath(fullPath));
@@ -378,10 +373,7 @@ void ForgetTable(Database& db, const std::string& fullPath) {
   if (it == db.tables.end()) return;
   std::shared_ptr<Table> t = it->second;
   db.tables.erase(it);
-  if (t->driver == Driver::Paradox) {
-    DropUnitTriggers(db, *t);
-    DetachSchema(db, t->schema);
-  }
+  if (t->driver == Driver::Paradox) DetachSchema(db, t->schema);
   else if (t->driver == Driver::Dbase) {
     db.inserts.Clear();
     db.plainInserts.Clear();
