@@ -12,6 +12,8 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/engine/bde_result.h"
+#include "db/tables/db_table.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -212,6 +214,26 @@ void TAccountDialog::EndModal(int result)
 
 namespace {
 
+// The account locked and made what is stored under the lock; false when
+// refused (the holder told) or gone meanwhile.
+bool LockAccountAsStored(TAccountRecord& account, TWindowBase* parent)
+{
+    if (account.Locked || !account.Table)
+        return LockRecordOrWarn(account, parent, 1);
+    ShortStr holder;
+    std::unique_ptr<TDbRecord> stored;
+    if (!account.Table->LockRecord(account, &holder, 63, &stored)) {
+        WarnRecordLockedEdit(parent, holder);
+        return false;
+    }
+    if (!stored) {
+        account.Unlock();
+        return false;
+    }
+    account.CopyContentFrom(static_cast<TAccountRecord&>(*stored));
+    return true;
+}
+
 int RunAccountDialog(TWindowBase* parent, const char* title, TAccountStoreRequest request,
                      const TAccountTables* tables, std::uint16_t parentType, bool groupRow,
                      TAccountStoreRequest* out, TAccountStoreResult* result)
@@ -260,10 +282,16 @@ bool TChartAccountEdit::Begin(TWindowBase* parent, const TAccountTables& tables,
         Request.LevelPrefix = ShortStr(levelPrefix);
         Request.ReadOnly = !ChartWriteAllowed(levelPrefix);
     } else {
+        // Read again under the lock: another work place may have changed the
+        // row since it was read (its group renamed, say), and the store
+        // writes the whole row back.
+        const bool locked = LockAccountAsStored(*account, parent);
         const std::string code = account->Code.Str();
         const std::size_t slash = code.rfind('/');
         Request.LevelPrefix = ShortStr(slash == std::string::npos ? std::string() : code.substr(0, slash + 1));
-        Request.ReadOnly = !LockRecordOrWarn(*account, parent, 1) || !ChartWriteAllowed(code);
+        Request.ReadOnly = !locked || !ChartWriteAllowed(code);
+        if (locked && Request.ReadOnly)
+            account->Unlock();
         LockedAccount = Request.ReadOnly ? nullptr : account;
     }
     if (!balance) {

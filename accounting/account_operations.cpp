@@ -321,6 +321,12 @@ bool RepriceAccountPostingsByRecords(THozOpTable& journal, const TAccountRecord&
     const std::string_view code = account.Code.View();
     const double price = account.FixPrice;
     TProvodTable& postings = *journal.Postings;
+    // Under the journal's lock too, as every change of many postings: an
+    // open edit of a transaction holds its row's lock and would write its
+    // old sums back. A holder is named, and the user may wait for it.
+    TTableLockHold locks(TTableLockHold::TKind::Write);
+    if (!locks.Take({&journal, &postings}, false))
+        return false;
     std::vector<std::unique_ptr<TPostingRecord>> changed;
     const int32_t scanned = postings.ScanRecords([&](TDbRecord& record) {
         const auto& posting = static_cast<TPostingRecord&>(record);
@@ -363,6 +369,9 @@ bool RepriceAccountPostingsSql(THozOpTable& journal, const TAccountRecord& accou
         assignment = "p.\"MSUM\"=p.\"MVALUE\"*" + priceText.Str();
     const std::string sql = "UPDATE " + SqlName(postings) + " p SET " + assignment + " WHERE " +
                             PostingSidesCondition("p.", account.Code.View());
+    TTableLockHold locks(TTableLockHold::TKind::Write);
+    if (!locks.Take({&journal, &postings}, false))
+        return false;
     bool done = false;
     {
         TWaiterScope waiter(0, FormatShort1(LoadResString(kTextRepricing), account.Code));

@@ -16,6 +16,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/engine/bde_result.h"
 #include "db/tables/db_table.h"
 #include "ui/waiter.h"
 
@@ -47,6 +48,38 @@ std::vector<std::unique_ptr<TAccountRecord>> SubAccountsOf(TPlScetTable& table, 
     return found;
 }
 
+// The copies locked, each made what is stored under its lock (one gone
+// meanwhile is left out): a dialog of another work place editing one holds
+// its lock, and would write it back over the change. False at the first one
+// refused, the holder told; the locks go with the holder.
+struct TLockedSubAccounts {
+    std::vector<std::unique_ptr<TAccountRecord>>& Accounts;
+    ~TLockedSubAccounts()
+    {
+        for (auto& account : Accounts)
+            if (account && account->Locked)
+                account->Unlock();
+    }
+    bool Lock(TPlScetTable& table)
+    {
+        for (auto& account : Accounts) {
+            ShortStr holder;
+            std::unique_ptr<TDbRecord> stored;
+            if (!table.LockRecord(*account, &holder, 63, &stored)) {
+                WarnRecordLockedEdit(nullptr, holder);
+                return false;
+            }
+            if (!stored) {
+                account->Unlock();
+                account.reset();
+                continue;
+            }
+            account->CopyContentFrom(static_cast<TAccountRecord&>(*stored));
+        }
+        return true;
+    }
+};
+
 std::string WithNewPrefix(std::string_view code, std::string_view oldPrefix, std::string_view newPrefix)
 {
     return std::string(newPrefix) + std::string(code.substr(oldPrefix.size()));
@@ -65,7 +98,12 @@ bool SetSubAccountsType(TPlScetTable& table, std::string_view code, std::uint16_
         return true;
     bool ok = false;
     auto accounts = SubAccountsOf(table, code, ok);
+    TLockedSubAccounts locked{accounts};
+    if (!ok || !locked.Lock(table))
+        return false;
     for (auto& account : accounts) {
+        if (!account)
+            continue;
         account->Flags = static_cast<std::uint16_t>((account->Flags & ~kAccountTypeBits) | type);
         ok = table.UpdateRecord(*account) && ok;
     }
@@ -95,10 +133,15 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
 {
     bool ok = false;
     auto accounts = SubAccountsOf(table, oldPrefix, ok);
+    TLockedSubAccounts locked{accounts};
+    if (!ok || !locked.Lock(table))
+        return false;
     TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(accounts.size()), kTextRenamingSubAccounts, 2);
     std::int32_t done = 0;
     for (auto& account : accounts) {
         WaiterStep(waiter, done++);
+        if (!account)
+            continue;
         const std::string oldCode(account->Code.View());
         const std::string newCode = WithNewPrefix(oldCode, oldPrefix, newPrefix).substr(0, kAccountCodeMax);
         account->Code = ShortStr(newCode);

@@ -39,6 +39,12 @@ HMODULE BackupModule = nullptr;
 constexpr uint16_t kTextBackupFailed = 15226;
 constexpr uint16_t kTextBackupTableBusy = 15227;
 constexpr uint16_t kTextRestoreNotFinished = 16043;
+constexpr uint16_t kTextRestoreFinishFailed = 16047;
+constexpr uint16_t kTextRestoreUnderWay = 16048;
+// The helper's answers to its finish: done, or nothing moved (the folder
+// holds the old set whole, a note says why); another work place's restore
+// under way.
+constexpr DWORD kFinishRestored = 0, kFinishNotMoved = 3, kFinishRunning = 6;
 constexpr DWORD kRestoreFinishWaitMs = 120000;
 // A restore's outcome note is a few lines; anything longer is cut.
 constexpr std::streamsize kOutcomeNoteLimit = 4096;
@@ -282,9 +288,10 @@ void BackupAtExit(bool databaseSwitch) {
 
 void BackupPeriodic() { BackupReportResult(BackupUnderTableLocks(OccasionFlags(kOccasionPeriodic, kFlagOccasion))); }
 
-void FinishInterruptedRestore() {
+bool FinishInterruptedRestore() {
   const std::string data = FullOf<GetDatabasePath>().Str();
-  if (GetFileAttributesA((data + "\\" + kRestoreIntentFile).c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const std::string intent = data + "\\" + kRestoreIntentFile;
+  if (GetFileAttributesA(intent.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   // The helper beside the module that wrote the intent.
   char module[MAX_PATH + 1] = {};
   std::string helper = kBackupHelperFile;
@@ -299,13 +306,23 @@ void FinishInterruptedRestore() {
   if (!BackupModule || !CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
                                        &process)) {
     ShowErrorBox(nullptr, ResTextWith(kTextRestoreNotFinished, {helper, data}));
-    return;
+    return false;
   }
   // Its moves are renames within the folder: done in moments, waited for
   // at most as long as a restore's helper waits for the program's end.
-  WaitForSingleObject(process.hProcess, kRestoreFinishWaitMs);
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, kRestoreFinishWaitMs) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &code))
+    code = STILL_ACTIVE;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  // A folder left half swapped is not opened: the opening would make the
+  // tables moved aside anew, empty, and a later finish would move those
+  // over the old ones.
+  if (code == kFinishRestored || code == kFinishNotMoved) return true;
+  ShowRestoreOutcome();
+  ShowErrorBox(nullptr, ResTextWith(code == kFinishRunning ? kTextRestoreUnderWay : kTextRestoreFinishFailed, {data}));
+  return false;
 }
 
 void ShowRestoreOutcome() {

@@ -51,8 +51,10 @@ void BackupPeriodic();
 // A restore whose helper ended between its file moves left its intent in
 // the data folder: the module's helper finishes it (or puts the old data
 // back) before the tables are opened; its note says how. The start calls
-// it before it opens the database.
-void FinishInterruptedRestore();
+// it before it opens the database. False, the user told, when the folder
+// may be left half swapped (the helper failed or did not end in time, or
+// another work place's restore is under way): the database stays closed.
+bool FinishInterruptedRestore();
 // The outcome of a restore the module's helper finished after the last
 // run, from its note in the data folder: shown once, the note removed.
 void ShowRestoreOutcome();

@@ -237,8 +237,9 @@ bool StartupSequence(TAccountingApp& app) {
   Step("database");
   DbShell.AuxSwitch = &PluginAuxSwitch;
   // A restore left half done among the data files is finished before the
-  // tables open (an open would make missing tables anew, empty).
-  FinishInterruptedRestore();
+  // tables open (an open would make missing tables anew, empty); one that
+  // cannot be finished now leaves the books closed.
+  if (!FinishInterruptedRestore()) return false;
   if (!OpenDatabase()) return false;
 
   Step("timers");

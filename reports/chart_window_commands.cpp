@@ -30,6 +30,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/tables/table_lock_hold.h"
 #include "reports/data_file_dialogs.h"
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
@@ -113,13 +114,22 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
                               BoxQuestion | BoxYesNo | BoxDefaultSecond))
     return TDeleteOutcome::Left;
   if (!LockRecordOrWarn(*account, view, 1)) return TDeleteOutcome::Left;
+  // The journal's locks from the moving or removal of the account's postings
+  // to the account's deletion: a transaction saved in between would keep
+  // postings on an account that is gone. An edit under way elsewhere holds
+  // its transaction's lock and refuses them (the holder named).
+  TTableLockHold journalLocks(TTableLockHold::TKind::Write);
   auto leave = [&] {
+    journalLocks.Release();
     account->Unlock();
     return TDeleteOutcome::Left;
   };
   bool postingsHandled = false;
   if (HozOpTable != nullptr && AccountHasPostings(chart, *HozOpTable, code, false)) {
-    switch (PostingsChoiceDialog(view, code)) {
+    const int choice = PostingsChoiceDialog(view, code);
+    if ((choice == 1 || choice == 2) && !journalLocks.Take({HozOpTable, HozOpTable->Postings.get()}, false))
+      return leave();
+    switch (choice) {
       case 1: {
         std::string destination, source = code;
         if (!MoveAccountPostings(view, chart, *HozOpTable, kMoveSourceFixed, destination, source)) return leave();
@@ -144,6 +154,7 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
     if (!destination.empty()) run.BalanceDestination = destination;
   }
   if (!chart.DeleteRecord(*account, true)) return leave();
+  journalLocks.Release();
   RunHook(view, kHookAccountDeleted, code);
   run.Changed = true;
   return TDeleteOutcome::Done;

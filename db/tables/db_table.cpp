@@ -1176,7 +1176,13 @@ bool TDbTable::ReleaseExclusive() {
       [&] { return Bde().BdeRelPersistTableLock(Database, TableName.Str().c_str(), dbase ? "DBASE" : "PARADOX"); }));
 }
 
-bool TDbTable::CanLockExclusive() { return LockExclusive() && ReleaseExclusive(); }
+bool TDbTable::ReleaseLockExclusive() {
+  // LockExclusive took nothing on dBASE: a hold of any kind the session
+  // has (a data load's) stays.
+  return DriverKind == kDriverDbase || ReleaseExclusive();
+}
+
+bool TDbTable::CanLockExclusive() { return LockExclusive() && ReleaseLockExclusive(); }
 
 bool TDbTable::CloseExclusive() {
   if (!LockExclusive()) return false;
@@ -1186,7 +1192,7 @@ bool TDbTable::CloseExclusive() {
 
 bool TDbTable::ReopenAndRelease() {
   bool opened = Open(false);
-  return ReleaseExclusive() && opened;
+  return ReleaseLockExclusive() && opened;
 }
 
 bool TDbTable::PackTableObject() {

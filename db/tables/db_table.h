@@ -164,8 +164,11 @@ class TDbTable : public TStorableObject {
   // kind takes it there too).
   bool LockExclusive();
   bool LockExclusiveOfAnyKind();
+  // Gives back what LockExclusiveOfAnyKind took (on dBASE only that).
   bool ReleaseExclusive();
  private:
+  // Gives back what LockExclusive took (on dBASE nothing).
+  bool ReleaseLockExclusive();
   bool TakeTableLock(bool noAsk, uint16_t lockType);
   bool ReleaseTableLock(uint16_t lockType);
  public:

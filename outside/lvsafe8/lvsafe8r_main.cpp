@@ -35,7 +35,9 @@ namespace {
 // keeps its files as they are.
 constexpr DWORD kWaitLimitMs = 120000;
 
-enum : int { kRestored = 0, kNotEnded = 2, kNotMoved = 3, kNotExclusive = 5 };
+// The exit codes. kNotMoved: the data folder holds the old set whole;
+// kOldNotWhole: it does not (the old files wait in the aside folder).
+enum : int { kRestored = 0, kNotEnded = 2, kNotMoved = 3, kNotExclusive = 5, kRunning = 6, kOldNotWhole = 7 };
 
 bool WaitForEnd(DWORD processId) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -129,14 +131,15 @@ int NoteFailedMoves(const std::wstring& data, const std::wstring& from, const TR
                              : L" Прежние данные вернуть на место не удалось: они сохранены в папке " +
                                    result.AsideFolder + L".";
   WriteRestoreOutcome(data, false, text);
-  return kNotMoved;
+  return result.OldSetWhole ? kNotMoved : kOldNotWhole;
 }
 
 // A restore whose helper ended between its moves, finished (the tables
 // held): the note says so, and whether it could be.
 int FinishEndedRestore(const std::wstring& data) {
   const TInterruptedRestore ended = FinishInterruptedRestore(data);
-  if (!ended.Found || ended.Running) return kRestored;
+  if (!ended.Found) return kRestored;
+  if (ended.Running) return kRunning;
   if (ended.Damaged) {
     WriteRestoreOutcome(data, false,
                         L"В папке данных лежал повреждённый план восстановления из копии; по нему ничего не "
@@ -170,6 +173,9 @@ int RestoreData(const std::wstring& staged, const std::wstring& data, const std:
 }
 
 int FinishRestore(const std::wstring& data) {
+  // Another work place's restore under way holds the tables and its
+  // intent: nothing was interrupted, and nothing is noted.
+  if (RestoreRunning(data)) return kRunning;
   TExclusiveHold hold;
   std::wstring refusal;
   if (!hold.Take(data, refusal)) {

@@ -319,17 +319,29 @@ TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& 
   return result;
 }
 
+bool RestoreRunning(const std::wstring& target) {
+  // The run holds its intent with the right to delete it: an opening that
+  // does not share deletion is refused while it does.
+  HANDLE probe =
+      CreateFileW(IntentPath(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
+}
+
 TInterruptedRestore FinishInterruptedRestore(const std::wstring& target) {
   TInterruptedRestore found;
   const std::wstring path = IntentPath(target);
   if (!Exists(path)) return found;
   found.Found = true;
-  HANDLE intent = CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  found.Running = RestoreRunning(target);
+  HANDLE intent = found.Running ? INVALID_HANDLE_VALUE
+                                : CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, 0, nullptr);
   if (intent == INVALID_HANDLE_VALUE) {
     // held by the run that writes it: not ended
-    found.Running = GetLastError() == ERROR_SHARING_VIOLATION;
-    found.Result.Error = GetLastError();
+    found.Running = found.Running || GetLastError() == ERROR_SHARING_VIOLATION;
+    found.Result.Error = found.Running ? ERROR_SHARING_VIOLATION : GetLastError();
     found.Result.FailedFile = kRestoreIntentFileW;
     return found;
   }

@@ -48,6 +48,9 @@ struct TInterruptedRestore {
 // the intent names); when a move fails, everything moved goes back as in
 // ReplaceDataFiles. The intent is removed either way.
 TInterruptedRestore FinishInterruptedRestore(const std::wstring& target);
+// Whether a run is under way on the target now: its intent lies there,
+// held by the run.
+bool RestoreRunning(const std::wstring& target);
 
 // True for the engine's lock files, which a copy of the data leaves out.
 bool IsLockFileName(const std::string& name);

@@ -18,6 +18,8 @@
 #include "accounting/journal_exchange.h"
 #include "accounting/journal_numbering_lock.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
+#include "accounting/transaction_records.h"
 #include "core/res_text.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_result.h"
@@ -65,6 +67,7 @@ class JournalWorkPlacesTest : public journal_test::JournalTest {
 
     void OneWorkPlaceNumbersADateAtATime();
     void ALoadHoldsTheJournalToItself();
+    void ALoadKeepsItsHoldAfterEmptyingTheJournal();
     // throughServer: through the stand-in server whatever the environment says.
     void TwoWorkPlacesLoseNothing(bool throughServer = false);
     void PostingUnderTableLocksAndAKillLeavesEveryTransactionWhole();
@@ -163,6 +166,59 @@ void JournalWorkPlacesTest::ALoadHoldsTheJournalToItself()
               (std::vector<std::string>{"file", "before", "after"}));
 }
 
+// The load keeps the journal to itself after it emptied it too: a work
+// place that opens the journal's tables while the load reads in the file
+// (here the loader is held at its third record ID) is refused, and so
+// writes nothing into books the loader's crash leaves half loaded; the
+// next start puts the kept journal back whole.
+void JournalWorkPlacesTest::ALoadKeepsItsHoldAfterEmptyingTheJournal()
+{
+    journal_test::NextId = 100000;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, ("file" + std::to_string(k)).c_str()).get()),
+                  kInsertOk);
+    const std::string file = db_test::FreshFolder("load_file") + "\\LOADED.DBF";
+    ASSERT_TRUE(ExportJournalToTable(ShortStr(file), *journal, false, false));
+    ASSERT_EQ(Sql("DELETE FROM " + Table("PROVOD")), 0);
+    ASSERT_EQ(Sql("DELETE FROM " + Table("HOZOP")), 0);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "kept").get()), kInsertOk);
+    // the loader alone has the books
+    journal.reset();
+    db_test::Peer loader, late;
+    StartPeer(loader, "LOADER");
+    loader.Send("loadjournal " + file + " 3 pause");
+    ASSERT_EQ(loader.Reply(), "2 paused");
+    StartPeer(late, "LATE");
+    const bool dbase = Kind == TJournalKind::Dbase;
+    const std::vector<std::string> tables{dbase ? "HOZOP.DBF" : "HOZOP", dbase ? "PROVOD.DBF" : "PROVOD"};
+    for (const std::string& table : tables)
+        EXPECT_NE(late.Ask("hold " + table), "0 ") << table << " opened under the load";
+    loader.Send("crash");
+    loader.Kill();
+    // The hold went with the loader: the refusal above was the load's.
+    for (const std::string& table : tables) {
+        ASSERT_EQ(late.Ask("hold " + table), "0 ") << table;
+        ASSERT_EQ(late.Ask("unhold"), "0 ");
+    }
+    // the next start
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | (dbase ? kTableDbase : 0));
+    ASSERT_TRUE(journal->Construct());
+    TPlScetTable chart(db, kTableCreateIfMissing);
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart.Construct() && balances.Construct());
+    PlScetTable = &chart;
+    PlOstTable = &balances;
+    HozOpTable = journal.get();
+    EXPECT_EQ(PutBackInterruptedDataLoads(), 1);
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    ASSERT_EQ(db_test::Boxes.size(), 1u);  // the put-back told, with the copy it came from
+    EXPECT_NE(db_test::Boxes[0].Text.find("LDJ"), std::string::npos) << db_test::Boxes[0].Text;
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM " + Table("HOZOP")), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM " + Table("PROVOD")).front(), "1");
+}
+
 namespace {
 
 // The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, else 12,
@@ -205,6 +261,35 @@ void ReadSoakLog(const std::string& file, TSoakLog& log)
     }
 }
 
+// What the third work place did, by its "mark ID", "document ID TEXT" and
+// "move 0" lines: the marks set or cleared on each transaction, the last
+// document it wrote into each, and the moves of the postings' account.
+struct TMeddlerLog {
+    std::map<int32_t, int> Marks;
+    std::map<int32_t, std::string> Documents;
+    int Moves = 0;
+    int Lines = 0;
+};
+
+void ReadMeddlerLog(const std::string& file, TMeddlerLog& log)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string verb, document;
+        int32_t id = 0;
+        fields >> verb >> id >> document;
+        ++log.Lines;
+        if (verb == "mark")
+            ++log.Marks[id];
+        else if (verb == "document")
+            log.Documents[id] = document;
+        else if (verb == "move")
+            ++log.Moves;
+    }
+}
+
 }  // namespace
 
 // Two processes post, insert in front, edit and move transactions between
@@ -212,8 +297,9 @@ void ReadSoakLog(const std::string& file, TSoakLog& log)
 // and moves their postings' account: every transaction either wrote is
 // there, no two of a date share a number, every posting sits at its
 // transaction's place, each edit (a hundredth onto the first posting) is in
-// the stored sum, and every posting stands on an account the moves took it
-// to.
+// the stored sum, every mark and document the third wrote is in the stored
+// row, and every posting stands on the account the third's moves left it
+// on.
 void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
 {
     TSoakOptions options = SoakOptionsFromEnvironment();
@@ -249,7 +335,8 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
                      "\\MEDDLER.log");
     for (db_test::Peer& peer : peers)
         EXPECT_EQ(peer.Reply().substr(0, 2), "0 ");
-    EXPECT_EQ(meddler.Reply().substr(0, 2), "0 ");
+    const std::string meddled = meddler.Reply();
+    EXPECT_EQ(meddled.substr(0, 2), "0 ");
     // A work place refused by another's lock says so (and who holds it);
     // those boxes are part of the play, nothing is lost by them.
     for (db_test::Peer* peer : {&peers[0], &peers[1], &meddler})
@@ -259,11 +346,21 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
     TSoakLog log;
     for (const std::string& file : logs)
         ReadSoakLog(file, log);
+    TMeddlerLog meddlerLog;
+    ReadMeddlerLog(folder + "\\MEDDLER.log", meddlerLog);
+    // every change it counted is in its log (the last move back is logged
+    // beyond the count)
+    EXPECT_GE(meddlerLog.Lines, std::atoi(meddled.c_str() + 2)) << meddled;
+    EXPECT_GT(meddlerLog.Lines, 0);
     const std::string hozop = Table("HOZOP");
     std::set<int32_t> stored;
     for (const std::string& id : Rows("SELECT OPER_NUMB FROM " + hozop))
         stored.insert(std::stoi(id));
     EXPECT_EQ(stored, log.Appended);
+    for (const auto& [id, marks] : meddlerLog.Marks)
+        EXPECT_TRUE(stored.count(id)) << id << " marked and gone";
+    for (const auto& [id, document] : meddlerLog.Documents)
+        EXPECT_TRUE(stored.count(id)) << id << " given a document and gone";
     std::set<std::pair<DayNumber, int>> places;
     for (int32_t id : stored) {
         const std::unique_ptr<TTransactionRecord> transaction = journal->FindTransaction(id);
@@ -279,9 +376,21 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
                   std::make_pair(transaction->Date, transaction->NumberInDate))
             << id;
         EXPECT_EQ(posting.Sum, 100 + edits) << id;
+        // the third's changes, none lost to another's save
+        const auto marked = meddlerLog.Marks.find(id);
+        const bool markSet = marked != meddlerLog.Marks.end() && marked->second % 2 == 1;
+        EXPECT_EQ((transaction->Flags & 0x0001) != 0, markSet) << id;
+        const auto documented = meddlerLog.Documents.find(id);
+        EXPECT_EQ(TransactionGetDocument(*transaction),
+                  documented == meddlerLog.Documents.end() ? std::string() : documented->second)
+            << id;
         // the moves took the posting's account along, and back
         EXPECT_EQ(posting.Debit.Str(), "50") << id;
-        EXPECT_TRUE(posting.Credit.Str() == "51" || posting.Credit.Str() == "52") << id << " " << posting.Credit.Str();
+        if (meddlerLog.Moves % 2 == 0) {
+            EXPECT_EQ(posting.Credit.Str(), "51") << id;
+        } else {
+            EXPECT_TRUE(posting.Credit.Str() == "51" || posting.Credit.Str() == "52") << id << " " << posting.Credit.Str();
+        }
     }
 }
 
@@ -388,6 +497,24 @@ bool AskedThrough(db_test::Peer& peer, const std::vector<std::string>& commands)
     return true;
 }
 
+// Whether a dBASE undo journal of the folder still holds its header: the
+// unit of a writer that ended before the unit stood.
+bool UnitLeftHalfDone(const std::string& folder)
+{
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool live = false;
+    do {
+        std::ifstream in(folder + "\\" + found.cFileName, std::ios::binary);
+        char magic[8] = {};
+        live = (in.read(magic, sizeof magic) && std::string(magic, sizeof magic) == "LVDBUNDO") || live;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return live;
+}
+
 }  // namespace
 
 // The units of dBASE books, their writer ended at each step that makes a
@@ -468,6 +595,67 @@ TEST_F(DbaseJournalWorkPlaces, SavesAndCodeChangesEndedAtAnyStepAreFoundWholeOrN
     EXPECT_GT(ended, 2);
 }
 
+// A work place whose edit of a dBASE journal's transaction died half way
+// through its save leaves its unit to be played back; this work place,
+// with the journal open from before and no look at the shared data since,
+// locks the transaction for its own edit and reads it as it stood before
+// the dead save (or as saved, when the save got to its end), and its own
+// save keeps what it wrote and the stored postings.
+TEST_F(DbaseJournalWorkPlaces, AnEditAfterAWriterDiedMidSaveReadsTheTransactionAsItStood)
+{
+    journal_test::NextId = 100000;
+    const std::unique_ptr<TTransactionRecord> first = Make(day, {{"50", "51", 100}}, "first");
+    ASSERT_EQ(journal->AppendRecord(first.get()), kInsertOk);
+    const int32_t id = first->Id;
+    std::string standing = "first";
+    Money sum = 100;
+    int tornSeen = 0;
+    bool finished = false;
+    int ended = 0;
+    for (int step = 1; step <= 40 && !finished; ++step) {
+        const std::string dead = "dead" + std::to_string(step);
+        {
+            db_test::Peer peer;
+            finished = !StartStoppingPeer(peer, folder, step).empty() &&
+                       AskedThrough(peer, {"journalkind dbase", "countids " + std::to_string(1000 * step),
+                                           "edit " + std::to_string(id) + " " + dead});
+            if (!finished) {
+                ++ended;
+                peer.Kill();
+            }
+        }
+        if (finished)
+            standing = dead;
+        // A journal left with its header is a unit that never stood: its
+        // save must not be read. (Ended after its end, or before its first
+        // write, the save is there or not.)
+        const bool torn = !finished && UnitLeftHalfDone(folder);
+        tornSeen += torn ? 1 : 0;
+        std::unique_ptr<TTransactionRecord> transaction = journal->FindTransaction(id);
+        ASSERT_TRUE(transaction) << step;
+        ShortStr holder;
+        ASSERT_NE(LockTransactionAsStored(transaction, &holder, 63), TTransactionLock::Refused) << step;
+        if (finished || torn)
+            EXPECT_EQ(transaction->Comment, standing) << "ended at step " << step;
+        else
+            EXPECT_TRUE(transaction->Comment == standing || transaction->Comment == dead)
+                << "ended at step " << step << ": " << transaction->Comment;
+        ASSERT_EQ(transaction->Postings.size(), 1u) << step;
+        EXPECT_EQ(transaction->Postings[0]->Sum, sum) << step;
+        transaction->Comment = standing = "mine" + std::to_string(step);
+        transaction->Postings[0]->Sum = ++sum;
+        EXPECT_TRUE(journal->UpdateRecord(*transaction)) << step;
+        transaction->Unlock();
+        const std::unique_ptr<TTransactionRecord> stored = journal->FindTransaction(id);
+        ASSERT_TRUE(stored && stored->Postings.size() == 1u) << step;
+        EXPECT_EQ(stored->Comment, standing) << step;
+        EXPECT_EQ(stored->Postings[0]->Sum, sum) << step;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(ended, 1);
+    EXPECT_GT(tornSeen, 0);
+}
+
 TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(DbaseJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(ParadoxJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
@@ -490,6 +678,14 @@ TEST_F(ParadoxJournalWorkPlaces, ANumberingLockThatNeverOpensIsToldAtTheSave)
     EXPECT_TRUE(db_test::Boxes.empty());
 }
 TEST_F(DbaseJournalWorkPlaces, ALoadHoldsTheJournalToItself) { ALoadHoldsTheJournalToItself(); }
+TEST_F(ParadoxJournalWorkPlaces, ALoadKeepsItsHoldAfterEmptyingTheJournal)
+{
+    ALoadKeepsItsHoldAfterEmptyingTheJournal();
+}
+TEST_F(DbaseJournalWorkPlaces, ALoadKeepsItsHoldAfterEmptyingTheJournal)
+{
+    ALoadKeepsItsHoldAfterEmptyingTheJournal();
+}
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheServerLoseNothing)

@@ -540,6 +540,84 @@ TEST_F(BackupModule, ARestoreEndedBetweenItsMovesIsFinishedAtTheNextStart) {
   EXPECT_GT(ended, 2);
 }
 
+// A restore ended half way whose finish cannot run now leaves the books
+// closed: while another work place has a table open the helper refuses
+// (its note shown, then why the books stay closed), and while a restore is
+// under way (its intent held) the helper notes nothing; the folder stays
+// as the ended run left it, and the finish runs once the way is free.
+TEST_F(BackupModule, ARestoreWhoseFinishCannotRunNowLeavesTheBooksClosed) {
+  ASSERT_NE(BkDispatch, nullptr) << "lvsafe8.dll beside the tests";
+  ASSERT_NO_FATAL_FAILURE(MakeUsersTable());
+  const std::string staged = folder + "\\" + kRestoreStagingFolder;
+  CreateDirectoryA(staged.c_str(), nullptr);
+  for (const std::string name : {"A.DB", "B.DB"}) {
+    menu_test::WriteText(folder + "\\" + name, "old " + name);
+    menu_test::WriteText(staged + "\\" + name, "new " + name);
+  }
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const std::string helper = std::string(module).substr(0, std::string(module).find_last_of('\\') + 1) +
+                             kBackupHelperFile;
+  SetEnvironmentVariableA("LVSAFE8R_STOP_AT_MOVE", "3");
+  std::string line = "\"" + helper + "\" /R 0 \"" + staged + "\" \"" + folder + "\" LV_1.zip";
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process);
+  SetEnvironmentVariableA("LVSAFE8R_STOP_AT_MOVE", nullptr);
+  ASSERT_TRUE(started);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(code, 75u);
+  const std::string intent = folder + "\\" + kRestoreIntentFile;
+  ASSERT_NE(GetFileAttributesA(intent.c_str()), INVALID_FILE_ATTRIBUTES);
+  const auto left = [&] {
+    std::string files;
+    for (const std::string& name : menu_test::FilesIn(folder, "*.DB")) files += name + " ";
+    return files;
+  };
+  const std::string halfWay = left();
+
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", menu_test::TempFolder("lv_backup_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask("hold USRTABL"), "0 ");
+  Boxes.clear();
+  EXPECT_FALSE(FinishInterruptedRestore());
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_NE(Boxes[0].find("PEER"), std::string::npos) << Boxes[0];
+  // the data folder as the program names it
+  std::string data = folder;
+  CharUpperBuffA(data.data(), DWORD(data.size()));
+  EXPECT_EQ(Boxes[1], ResTextWith(16047, {data}));
+  EXPECT_NE(GetFileAttributesA(intent.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(left(), halfWay);
+  peer.Stop();
+
+  {
+    // a restore under way holds its intent as the helper's run does
+    HANDLE held = CreateFileA(intent.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Boxes.clear();
+    EXPECT_FALSE(FinishInterruptedRestore());
+    CloseHandle(held);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], ResTextWith(16048, {data}));
+    EXPECT_EQ(NoteOf(folder), "(none)") << "a note of a restore that runs as it should";
+    EXPECT_EQ(left(), halfWay);
+  }
+
+  Boxes.clear();
+  EXPECT_TRUE(FinishInterruptedRestore());
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  for (const std::string name : {"A.DB", "B.DB"}) EXPECT_EQ(Contents(folder + "\\" + name), "new " + name);
+  EXPECT_EQ(GetFileAttributesA(intent.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // ------------------------------------------------------------- archives --
 
 std::string TwoMemberArchive() { return BuildStoredZip({{"A.DB", "alpha"}, {"B.TXT", std::string(70, 'b')}}); }

@@ -15,6 +15,7 @@
 #include "accounting/account_postings_removal.h"
 #include "accounting/account_store.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/chart_operations.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -202,9 +203,10 @@ int WINAPI AnswerPostingsQuestion(HWND, LPCSTR text, LPCSTR, UINT) {
 
 // The journal's other writers take the transaction's lock too: while the
 // peer holds the transaction for an edit, its mark, a replacement in its
-// content, the removal of its postings with an account and the move of an
-// account's postings are refused here, the holder named, and the stored
-// transaction keeps what the peer's edit will write over.
+// content, the removal of its postings with an account, the move of an
+// account's postings and their re-pricing at an account's fixed price (by
+// statement or record by record) are refused here, the holder named, and
+// the stored transaction keeps what the peer's edit will write over.
 TEST_F(JournalTwoPlaces, TheJournalsOtherWritersWaitForTheTransactionsLock) {
   TJournalView* view = OpenJournal();
   ASSERT_EQ(peer_.Start(folder_, "PEER", peerTemp_), "0 ready");
@@ -228,14 +230,62 @@ TEST_F(JournalTwoPlaces, TheJournalsOtherWritersWaitForTheTransactionsLock) {
   ASSERT_TRUE(account);
   EXPECT_FALSE(DeleteAccountPostings(host_, *journal_, *account, false));
   EXPECT_FALSE(ChangeAccountCodeInPostings(*journal_, "60", "51", false));
+  TAccountRecord priced;
+  priced.CopyContentFrom(*account);
+  CopyRecordIdentity(priced, *account);
+  priced.Flags |= kAccountQuantities;
+  priced.PriceType = 1;
+  priced.FixPrice = 7;
+  ASSERT_TRUE(AccountHasFixedPrice(priced));
+  for (int mode : {0, 1}) {
+    EXPECT_FALSE(RepriceAccountPostingsSql(*journal_, priced, mode)) << mode;
+    EXPECT_FALSE(RepriceAccountPostingsByRecords(*journal_, priced, mode)) << mode;
+  }
 
   const std::unique_ptr<TTransactionRecord> after = stored();
   ASSERT_TRUE(after);
   EXPECT_FALSE(StoredTransactionsDiffer(*before, *after));
   // the mark, the replacement and the removal each named the peer; the
-  // move asked whether to wait for it
-  ASSERT_EQ(Boxes.size(), 5u);
+  // move and the re-pricings asked whether to wait for it
+  ASSERT_EQ(Boxes.size(), 9u);
   for (size_t i : {0u, 1u, 3u, 4u}) EXPECT_NE(Boxes[i].find("PEER"), std::string::npos) << i << ": " << Boxes[i];
+  EXPECT_EQ(peer_.Ask("boxes"), "0 ");
+}
+
+// A group's new code and type reach its sub-accounts under their record
+// locks: while the peer edits a sub-account (holds its lock) both are
+// refused here, the peer named, and the chart stays. And the account
+// dialog opened on a copy read before the peer changed the row edits the
+// row as stored, so its store does not write the old row back.
+TEST_F(JournalTwoPlaces, AGroupsSubAccountsAreChangedUnderTheirLocksAndTheDialogReadsTheRowAgain) {
+  TAccountRecord sub("60/1", 1, "sub");
+  ASSERT_TRUE(AddAccountWithParents(*chart_, sub));
+  ASSERT_EQ(peer_.Start(folder_, "PEER", peerTemp_), "0 ready");
+  ASSERT_EQ(peer_.Ask("lockaccount 60/1"), "0 ");
+  EXPECT_FALSE(RenameSubAccounts(*chart_, balances_.get(), "60", "62"));
+  EXPECT_FALSE(SetSubAccountsType(*chart_, "60", 2));
+  ASSERT_EQ(Boxes.size(), 2u);
+  for (const std::string& box : Boxes) EXPECT_NE(box.find("PEER"), std::string::npos) << box;
+  const std::unique_ptr<TAccountRecord> kept = chart_->FindAccount("60/1");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Flags & kAccountTypeBits, 1);
+  EXPECT_FALSE(chart_->AccountExists("62/1"));
+  peer_.Stop();
+
+  Boxes.clear();
+  std::unique_ptr<TAccountRecord> stale = chart_->FindAccount("60/1");
+  ASSERT_TRUE(stale);
+  stale->Table = chart_.get();
+  ASSERT_EQ(peer_.Start(folder_, "PEER", peerTemp_), "0 ready");
+  ASSERT_EQ(peer_.Ask("countids 500000"), "0 ");
+  ASSERT_EQ(peer_.Ask("changecode 60/1 60/2"), "0 ");
+  {
+    TChartAccountEdit edit;
+    EXPECT_TRUE(edit.Begin(nullptr, TAccountTables{*chart_, *balances_, *journal_}, stale.get(), nullptr, "", 0));
+    EXPECT_EQ(edit.Request.Account->Code.Str(), "60/2");
+    EXPECT_EQ(edit.Request.LevelPrefix.Str(), "60/");
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   EXPECT_EQ(peer_.Ask("boxes"), "0 ");
 }
 

@@ -7,6 +7,9 @@
 #include "outside/bde/engine/file_layer.h"
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace bde_test;
 
@@ -63,6 +66,18 @@ class PeerProcess {
     DWORD code = 0xFFFFFFFF;
     if (process_ && WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0) GetExitCodeProcess(process_, &code);
     return code;
+  }
+
+  // The answer to a command sent, or empty when none came within the time
+  // (the process is then ended, as a hung work place would be).
+  std::string AnswerWithin(DWORD ms) {
+    std::promise<std::string> answer;
+    std::future<std::string> read = answer.get_future();
+    std::thread reader([&] { answer.set_value(ReadAnswer()); });
+    if (read.wait_for(std::chrono::milliseconds(ms)) == std::future_status::timeout && process_)
+      TerminateProcess(process_, 9);
+    reader.join();
+    return read.get();
   }
 
   // Ends the process as a crash would, and waits until it is gone.
@@ -460,6 +475,212 @@ TEST_F(TwoProcessTest, DbaseUnitsEndedAtAnyStepAreFoundWholeOrNotAtAll) {
   EXPECT_TRUE(finished);
   EXPECT_GT(lost, 0);   // ended before the transaction's commit point
   EXPECT_GT(found, 0);  // ended after it, before its journal was gone
+}
+
+// Another work place may look for dead units between a writer's making of
+// its journal and its hold on it, take the empty journal for a dead one's
+// and delete it: the writer then makes another, so when it dies later in
+// its statement its rows still go back.
+TEST_F(TwoProcessTest, AJournalTakenForADeadOnesBeforeItsWriterHeldItIsMadeAnew) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'a')"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  const std::string event = "lvbde_new_journal_" + std::to_string(GetCurrentProcessId());
+  HANDLE paused = CreateEventA(nullptr, TRUE, FALSE, (event + ".paused").c_str());
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (event + ".go").c_str());
+  ASSERT_TRUE(paused && go);
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", "1");  // its journal made, not yet held
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", event.c_str());
+  SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", "6");   // a row or two of the statement written
+  PeerProcess peer;
+  const uint16_t started = peer.Start(folder, "PEER");
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", nullptr);
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", nullptr);
+  SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  ASSERT_EQ(peer.Ask("open X.DBF"), "0 ");
+  peer.Send("sql UPDATE \"X.DBF\" SET NAME = 'b'");
+  ASSERT_EQ(WaitForSingleObject(paused, 60000), WAIT_OBJECT_0);
+  // this work place opens the table: the look for dead units meets the
+  // new, empty journal
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  hBdeCur x = Open("X.DBF");
+  SetEvent(go);
+  EXPECT_EQ(peer.ReadAnswer(), "") << "the peer's statement ended before its stop";
+  ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode);
+  ASSERT_EQ(e.BdeCheckRefresh(), BDE_OK);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(DISTINCT NAME) || '|' || MIN(NAME) FROM \"X.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1|a"});
+  Close(x);
+  CloseHandle(paused);
+  CloseHandle(go);
+}
+
+// Scripts name their dBASE tables as they like (S.DAT here): a statement
+// over many rows of one, its writer ended at each step, is found whole or
+// not at all too, and its journal goes only once played back.
+TEST_F(TwoProcessTest, ADbaseTableOfAnyExtensionIsFoundWholeAfterItsWriterDied) {
+  const uint32_t dbase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>("DBASE"));
+  ASSERT_EQ(e.BdeSetProp(db, BDE_PROP_DB_DEFAULTDRIVER, dbase), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"S.DAT\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"S.DAT\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'n0')"), BDE_OK);
+  ASSERT_NE(GetFileAttributesA((folder + "\\S.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  bool finished = false;
+  int died = 0;
+  std::string names = "n0";
+  for (int step = 1; step <= 40 && !finished; ++step) {
+    e.BdeCloseDatabase(&db);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+      PeerProcess peer;
+      const uint16_t started = peer.Start(folder, "PEER");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      ASSERT_EQ(peer.Ask("dbase"), "0 ");
+      finished = peer.Ask("sql UPDATE \"S.DAT\" SET NAME = 'n" + std::to_string(step) + "'") == "0 ";
+      if (!finished) {
+        ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+        ++died;
+      }
+    }
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    ASSERT_EQ(e.BdeSetProp(db, BDE_PROP_DB_DEFAULTDRIVER, dbase), BDE_OK);
+    std::vector<std::string> rows;
+    ASSERT_EQ(Query("SELECT COUNT(DISTINCT NAME) || '|' || MIN(NAME) FROM \"S.DAT\"", rows), BDE_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0] == "1|" + names || rows[0] == "1|n" + std::to_string(step)) << "step " << step << ": " << rows[0];
+    names = rows[0].substr(2);
+    WIN32_FIND_DATAA journal{};
+    HANDLE left = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &journal);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "step " << step << ": " << journal.cFileName;
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(died, 2);
+}
+
+// A work place that has a dBASE table open writes first after another one
+// died in the middle of its write, ended at each step of it, without
+// opening anything again: its write plays the dead unit back and goes on
+// (at once: the playback inside the write takes the table's guard, which
+// the write holds), and the table then holds its rows and the dead one's
+// only when that one reached its end.
+TEST_F(TwoProcessTest, ASurvivorsFirstWriteAfterAWriterDiedMidWriteGoesThrough) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  PeerProcess survivor;
+  ASSERT_EQ(survivor.Start(folder, "SURVIVOR"), BDE_OK);
+  ASSERT_EQ(survivor.Ask("open X.DBF"), "0 ");
+  ASSERT_EQ(survivor.Ask("sql INSERT INTO \"X.DBF\" (ID, NAME) VALUES (1, 'first')"), "0 ");
+  constexpr int kMostSteps = 20;
+  std::vector<std::string> expected = {"1|first"};
+  bool finished = false;
+  int died = 0;
+  for (int step = 1; step <= kMostSteps && !finished; ++step) {
+    const std::string dead = std::to_string(1000 + step), mine = std::to_string(step + 1);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+      PeerProcess dying;
+      const uint16_t started = dying.Start(folder, "DYING");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      ASSERT_EQ(dying.Ask("open X.DBF"), "0 ");
+      finished = dying.Ask("sql INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + dead + ", 'dead')") == "0 ";
+      if (!finished) {
+        ASSERT_EQ(dying.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+        ++died;
+      }
+    }
+    survivor.Send("sql INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + mine + ", 'survivor')");
+    ASSERT_EQ(survivor.AnswerWithin(60000), "0 ") << "the survivor's write after a death at step " << step;
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    std::vector<std::string> rows;
+    // the dead one's row once, when its statement got to its end (a death
+    // after that point keeps it too), else not at all
+    ASSERT_EQ(Query("SELECT COUNT(*) FROM \"X.DBF\" WHERE ID = " + dead, rows), BDE_OK);
+    EXPECT_TRUE(rows == std::vector<std::string>{"1"} || (!finished && rows == std::vector<std::string>{"0"}))
+        << "step " << step;
+    ASSERT_EQ(Query("SELECT COUNT(*) FROM \"X.DBF\" WHERE ID < 1000", rows), BDE_OK);
+    EXPECT_EQ(rows, std::vector<std::string>{std::to_string(step + 1)}) << "step " << step;
+    // the survivor's write played the dead unit back: no journal is left
+    WIN32_FIND_DATAA journal{};
+    HANDLE left = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &journal);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "step " << step << ": " << journal.cFileName;
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+    e.BdeCloseDatabase(&db);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(died, 2);
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+}
+
+// A pack of a dBASE table first plays back the unit a dead writer left
+// (its table opened before the death, so the opening played back nothing),
+// and a pack ended at any step of its own is found whole or not at all:
+// every live record once, none of the dead unit's changes.
+TEST_F(TwoProcessTest, ADbasePackPlaysBackFirstAndEndedAtAnyStepLeavesEveryRecordOnce) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  for (int id = 1; id <= 6; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'r')"), BDE_OK);
+  ASSERT_EQ(Sql("DELETE FROM \"X.DBF\" WHERE ID = 2 OR ID = 4"), BDE_OK);
+  const std::vector<std::string> live = {"1|r", "3|r", "5|r", "6|r"};
+  auto rows = [&] {
+    std::vector<std::string> found;
+    EXPECT_EQ(Query("SELECT ID, NAME FROM \"X.DBF\" ORDER BY ID, NAME", found), BDE_OK);
+    return found;
+  };
+  e.BdeCloseDatabase(&db);
+  {
+    PeerProcess packer;
+    ASSERT_EQ(packer.Start(folder, "PACKER"), BDE_OK);
+    ASSERT_EQ(packer.Ask("open X.DBF"), "0 ");
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", "4");  // its record written, the unit not ended
+    PeerProcess dying;
+    const uint16_t started = dying.Start(folder, "DYING");
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    ASSERT_EQ(started, BDE_OK);
+    ASSERT_EQ(dying.Ask("open X.DBF"), "0 ");
+    EXPECT_EQ(dying.Ask("sql UPDATE \"X.DBF\" SET NAME = 'dead' WHERE ID = 5"), "");
+    ASSERT_EQ(dying.WaitForExit(), bde::kStoppedAtStepExitCode);
+    EXPECT_EQ(packer.Ask("pack X.DBF"), "0 ");
+  }
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  EXPECT_EQ(rows(), live);
+  // the packs, each over the rows written anew with the same gaps
+  bool finished = false;
+  int died = 0;
+  for (int step = 1; step <= 60 && !finished; ++step) {
+    ASSERT_EQ(Sql("DELETE FROM \"X.DBF\""), BDE_OK);
+    for (int id = 1; id <= 6; ++id)
+      ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'r')"), BDE_OK);
+    ASSERT_EQ(Sql("DELETE FROM \"X.DBF\" WHERE ID = 2 OR ID = 4"), BDE_OK);
+    e.BdeCloseDatabase(&db);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", std::to_string(step).c_str());
+      PeerProcess packer;
+      const uint16_t started = packer.Start(folder, "PACKER");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      finished = packer.Ask("pack X.DBF") == "0 ";
+      if (!finished) {
+        ASSERT_EQ(packer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+        ++died;
+      }
+    }
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    EXPECT_EQ(rows(), live) << "ended at step " << step;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(died, 2);
 }
 
 // The super-journals of a commit over two tables, its writer ended at each

@@ -4,6 +4,7 @@
 // everything, and which commands each mode offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "accounting/account_dialogs.h"
@@ -345,6 +346,60 @@ TEST_F(ChartCommandsTest, CopyingAGroupStopsAtAFailedAddition) {
   EXPECT_FALSE(Has((target + "/2").c_str())) << "nothing after the failed addition";
   ASSERT_FALSE(Boxes.empty());
   for (const db_test::RecordedBox& box : Boxes) EXPECT_EQ(box.Text.find(Formatted(15185, "3")), std::string::npos);
+}
+
+namespace postings_meanwhile {
+// The peer saves a transaction when the removal of postings asks its
+// question; its answer is kept.
+db_test::Peer* peer = nullptr;
+std::string question, command, answer;
+int WINAPI Box(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  if (peer && !command.empty() && text && std::string(text).rfind(question, 0) == 0) {
+    answer = peer->Ask(command);
+    command.clear();
+  }
+  return db_test::RecordBox(owner, text, caption, style);
+}
+}  // namespace postings_meanwhile
+
+// From the removal of an account's postings to the account's deletion the
+// journal is the deleting work place's: a transaction another work place
+// saves on the account meanwhile (here while the removal asks) is refused,
+// so no posting is left on an account that is gone.
+TEST_F(ChartCommandsTest, NoPostingLandsOnAnAccountBetweenItsPostingsRemovalAndItsDeletion) {
+  TTransactionRecord transaction(Today());
+  AddPosting(transaction, "10", "20", 100);
+  ASSERT_EQ(journal->AppendRecord(&transaction), kInsertOk);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("peer_tmp")), "0 ready");
+  std::string question = LoadResString(14431).Str();
+  question.resize(std::min(question.size(), question.find('%')));
+  postings_meanwhile::peer = &peer;
+  postings_meanwhile::question = question;
+  postings_meanwhile::command = "transaction 10 20 30";
+  postings_meanwhile::answer.clear();
+  const MessageBoxFunction saved = BoxFunction;
+  BoxFunction = &postings_meanwhile::Box;
+  AccountDialogShownHook = [](TDialog& dialog) {
+    static_cast<TRadioChoiceDialog&>(dialog).Group->SetData(1);  // the postings go
+    PostMessageA(dialog.BarButtonWithCommand(IDOK)->HWnd, BM_CLICK, 0, 0);
+  };
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "10");
+  BoxAnswers = {IDYES, IDYES};
+  Run(top, cmDeleteSelection);
+  AccountDialogShownHook = nullptr;
+  BoxFunction = saved;
+  postings_meanwhile::peer = nullptr;
+  EXPECT_FALSE(Has("10"));
+  EXPECT_TRUE(postings_meanwhile::command.empty()) << "the question never came";
+  EXPECT_NE(postings_meanwhile::answer.substr(0, 2), "0 ") << "the peer saved onto the account going";
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD WHERE DEBIT = '10' OR CREDIT = '10'"),
+            std::vector<std::string>{"0"});
+  ASSERT_GE(Boxes.size(), 2u);
+  ExpectDeleteQuestion(0, Formatted(14416, "10"));
+  ExpectDeleteQuestion(1, Formatted(14431, "10"));
+  peer.Ask("takeboxes");
 }
 
 // Deleting an account with postings: the postings either move to another

@@ -1,6 +1,7 @@
 // Entries for records: navigation, counts, field get and put, blobs, insert,
 // modify, delete, record locks, key searches, ranges and filters.
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/dbf_undo.h"
 #include "outside/bde/engine/dbf_values.h"
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,9 @@ uint16_t ReadCurrent(Cursor& c, uint16_t lock, void* buf, BdeRecProps* props, bo
       return BDE_LOCKED;
     }
     c.lockedRows.insert(rowid);
+    // What is read under a lock is written back: a unit a dead writer left
+    // half done among the rows goes back first, not into the edit.
+    if (c.table->driver == Driver::Dbase) PlayBackDeadDbfUnits(FolderOfPath(c.table->fullPath));
     uint16_t rc = c.ReadRow(rowid, buf);
     Props(c, props);
     return rc != BDE_OK ? rc : (r == 1 ? BDE_ALREADYLOCKED : BDE_OK);

@@ -315,24 +315,39 @@ uint32_t DbfFile::WriteMemo(const std::string& text) {
   return block;
 }
 
-bool DbfFile::Pack() {
+bool DbfFile::CompactRecords(uint32_t& kept) {
   Refresh();
-  uint32_t kept = 0;
-  std::string raw;
+  kept = 0;
+  std::string raw, there;
   for (uint32_t r = 1; r <= count_; ++r) {
     if (!ReadRecord(r, raw)) return false;
     if (raw[0] == '*') continue;
     ++kept;
-    if (!SeekTo(file_, RecordPosition(kept - 1))) return false;
-    if (fwrite(raw.data(), 1, raw.size(), file_) != raw.size()) return false;
+    if (kept == r) continue;
+    if (!ReadRecord(kept, there)) return false;
+    if (there != raw && !WriteRecord(kept, raw)) return false;
   }
+  // What stays behind the kept ones is a copy of a moved record, or deleted.
+  for (uint32_t r = kept + 1; r <= count_; ++r) {
+    if (!ReadRecord(r, raw)) return false;
+    if (raw[0] == '*') continue;
+    raw[0] = '*';
+    if (!WriteRecord(r, raw)) return false;
+  }
+  return true;
+}
+
+bool DbfFile::CutAfter(uint32_t kept) {
+  if (!writable_ || kept > count_) return false;
+  if (!SeekTo(file_, RecordPosition(kept))) return false;
   fputc(0x1A, file_);
   count_ = kept;
+  CountDurableStep();
   bool ok = WriteHeaderCount();
-  fflush(file_);
+  ok = fflush(file_) == 0 && ok;
   // cut the file after the end mark
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
-  if (SeekTo(file_, RecordPosition(kept) + 1)) SetEndOfFile(h);
+  if (ok && SeekTo(file_, RecordPosition(kept) + 1)) SetEndOfFile(h);
   return ok;
 }
 

@@ -60,7 +60,14 @@ class DbfFile {
   std::string ReadMemo(uint32_t block);
   uint32_t WriteMemo(const std::string& text);      // block number, 0 for empty
   std::string BlankRecord() const;
-  bool Pack();
+  // The live records moved to the front, each through WriteRecord (so a
+  // journal set takes every move), and the records after them marked
+  // deleted; kept is their count. Nothing is cut: a process ended half way
+  // leaves every record where a journal can take it back.
+  bool CompactRecords(uint32_t& kept);
+  // The file cut after its first `kept` records: the count, the end mark,
+  // the size.
+  bool CutAfter(uint32_t kept);
   bool SyncToDisk();                                // written data on the disk
 
   static std::string FieldText(const std::string& raw, const DbfField& f);

@@ -16,6 +16,7 @@ constexpr uint16_t kUndoVersion = 1;
 constexpr size_t kUndoHeaderSize = 16;
 constexpr char kUndoPrefix[] = "LVUNDO-";
 constexpr char kUndoExtension[] = ".DBU";
+constexpr char kUndoMakingExtension[] = ".DBN";  // a journal being made
 constexpr size_t kUndoHexDigits = 16;
 enum : uint8_t { kUndoTakenBack = 0, kUndoChanged = 1, kUndoAppended = 2 };
 // An entry's fields around its records: kind, name length, record number,
@@ -64,6 +65,24 @@ bool TakeLiveLock(HANDLE file) {
   return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != FALSE;
 }
 
+// Held by a work place while it looks at a journal as a dead writer's and
+// plays it back; waited for (a playback is short), so that a second one
+// never takes the first one's hold of the live lock for a live writer's and
+// writes on over records being restored.
+void TakePlayingLock(HANDLE file) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(kUndoPlayingOffset);
+  place.OffsetHigh = static_cast<DWORD>(kUndoPlayingOffset >> 32);
+  LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place);
+}
+
+void ReleasePlayingLock(HANDLE file) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(kUndoPlayingOffset);
+  place.OffsetHigh = static_cast<DWORD>(kUndoPlayingOffset >> 32);
+  UnlockFileEx(file, 0, 1, 0, &place);
+}
+
 uint64_t SizeOf(HANDLE file) {
   LARGE_INTEGER size{};
   return GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
@@ -86,12 +105,22 @@ bool IsUndoJournalName(const std::string& name) {
   return true;
 }
 
-// A table file of the journal's own folder: a plain name ending ".DBF".
-bool IsPlainDbfName(const std::string& name) {
-  if (name.size() < 5 || name.size() > kMaxUndoName) return false;
+bool EndsWithNoCase(const std::string& name, const char* tail) {
+  const size_t n = strlen(tail);
+  return name.size() >= n && _stricmp(name.c_str() + name.size() - n, tail) == 0;
+}
+
+// A table file of the journal's own folder: a plain name, of any extension
+// (scripts name their dBASE tables as they like), but never a file of the
+// engine's own (a journal, a lock file, a Paradox-kind table or its
+// rollback journal, the commit file).
+bool IsPlainTableName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxUndoName || name[0] == '.') return false;
   for (char c : name)
     if (static_cast<unsigned char>(c) < 0x20 || strchr("\\/:*?\"<>|", c)) return false;
-  return _stricmp(name.c_str() + name.size() - 4, ".DBF") == 0 && name[0] != '.';
+  for (const char* own : {".DB", ".LCK", ".DBU", "-journal", "-wal", "-mj"})
+    if (EndsWithNoCase(name, own)) return false;
+  return _strnicmp(name.c_str(), "LVCOMMIT", 8) != 0 && !IsUndoJournalName(name);
 }
 
 std::string FileNameOfPath(const std::string& path) {
@@ -174,12 +203,18 @@ bool PlayBackJournal(HANDLE journal, const std::string& folder) {
   std::map<std::string, std::unique_ptr<DbfFile>> files;
   bool whole = true;
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
-    if (!ReadUndoEntry(journal, *it, size, entry) || !IsPlainDbfName(entry.name)) continue;
+    if (!ReadUndoEntry(journal, *it, size, entry) || !IsPlainTableName(entry.name)) continue;
     const std::string path = folder + entry.name;
     std::unique_ptr<DbfFile>& file = files[UpperText(entry.name)];
     if (!file) {
       if (!FileExists(path)) continue;  // nothing left to take back
-      if (DbfFile::Open(path, true, file) != BDE_OK || !file) {
+      const uint16_t opened = DbfFile::Open(path, true, file);
+      if (opened == BDE_HEADERCORRUPT) {
+        // no dBASE table (any more): nothing of it to take back
+        file.reset();
+        continue;
+      }
+      if (opened != BDE_OK || !file) {
         whole = false;
         file.reset();
         continue;
@@ -214,7 +249,11 @@ uint16_t DbfUndoJournal::Create(const std::string& folder, std::unique_ptr<DbfUn
     snprintf(name, sizeof name, "%s%08X%08X%s", kUndoPrefix, static_cast<unsigned>(seed >> 32),
              static_cast<unsigned>(seed), kUndoExtension);
     const std::string path = folder + name;
-    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    // Made under a name no look for dead units takes, and given its own
+    // once held and headed: between its making and its hold another work
+    // place would take it for a dead writer's and delete it.
+    const std::string made = path.substr(0, path.size() - (sizeof kUndoExtension - 1)) + kUndoMakingExtension;
+    HANDLE file = CreateFileW(WidePath(made).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -228,7 +267,13 @@ uint16_t DbfUndoJournal::Create(const std::string& folder, std::unique_ptr<DbfUn
     header[9] = static_cast<char>(kUndoVersion >> 8);
     CountDurableStep();
     if (!TakeLiveLock(file) || !WriteAt(file, 0, header, sizeof header) || !FlushFileBuffers(file)) {
-      DeleteFileW(WidePath(path).c_str());
+      DeleteFileW(WidePath(made).c_str());
+      break;
+    }
+    if (!MoveFileExW(WidePath(made).c_str(), WidePath(path).c_str(), 0)) {
+      const DWORD why = GetLastError();
+      DeleteFileW(WidePath(made).c_str());
+      if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS) continue;
       break;
     }
     journal->end_ = kUndoHeaderSize;
@@ -274,6 +319,7 @@ bool DbfUndoJournal::Add(const DbfFile& file, uint32_t recno, const std::string*
 bool DbfUndoJournal::TakeBack(const std::vector<uint64_t>& entries, DbfFile& file) {
   bool whole = true;
   const uint64_t size = SizeOf(file_);
+  std::vector<uint64_t> restored;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     UndoEntry entry;
     if (!ReadUndoEntry(file_, *it, size, entry) || entry.kind == kUndoTakenBack) continue;
@@ -281,10 +327,14 @@ bool DbfUndoJournal::TakeBack(const std::vector<uint64_t>& entries, DbfFile& fil
       whole = false;
       continue;
     }
-    const uint8_t takenBack = kUndoTakenBack;
-    whole = WriteAt(file_, *it + 4, &takenBack, 1) && whole;
+    restored.push_back(*it);
   }
-  return file.SyncToDisk() && whole;
+  // The restored records on the disk before any mark says so: a power cut
+  // in between must leave the entries to be played back again.
+  if (!file.SyncToDisk()) return false;
+  const uint8_t takenBack = kUndoTakenBack;
+  for (uint64_t at : restored) whole = WriteAt(file_, at + 4, &takenBack, 1) && whole;
+  return FlushFileBuffers(file_) && whole;
 }
 
 bool DbfUndoJournal::Clear() {
@@ -367,6 +417,12 @@ void DbfUnitTable::Begin(DbfFile& file) {
   file.SetWriteJournal(this);
 }
 
+bool DbfUnitTable::Prepare(DbfFile& file) {
+  if (!joined_ || journal_) return true;
+  journal_ = unit_->JournalFor(file);
+  return journal_ != nullptr;
+}
+
 bool DbfUnitTable::BeforeRecordWrite(DbfFile& file, uint32_t recno, const std::string* before,
                                      const std::string& after) {
   if (!joined_) return true;
@@ -412,7 +468,31 @@ void DbfUnitTable::End(DbfFile& file, bool failed) {
   unit_->Left(failed);
 }
 
+// Journals whose maker ended before it gave them their name hold no entry
+// (entries come after the naming): one headed, its maker gone, goes. One
+// without a header may be a maker's that has not held it yet, and stays.
+void RemoveUnnamedJournals(const std::string& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(WidePath(folder + kUndoPrefix + "*" + kUndoMakingExtension).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const std::wstring& name : names) {
+    const std::wstring path = WidePath(folder) + name;
+    HANDLE made = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) continue;
+    if (TakeLiveLock(made) && SizeOf(made) >= kUndoHeaderSize) DeleteFileW(path.c_str());
+    CloseHandle(made);
+  }
+}
+
 bool PlayBackDeadDbfUnits(const std::string& folder) {
+  RemoveUnnamedJournals(folder);
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(WidePath(folder + kUndoPrefix + "*" + kUndoExtension).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return true;
@@ -435,11 +515,14 @@ bool PlayBackDeadDbfUnits(const std::string& folder) {
       none = none && GetLastError() != ERROR_ACCESS_DENIED;
       continue;
     }
-    // A live writer's, or one another work place plays back now.
+    // Held live: a live writer's (one another work place played back
+    // meanwhile is found cleared, or gone).
+    TakePlayingLock(journal);
     if (TakeLiveLock(journal)) {
       if (PlayBackJournal(journal, folder)) DeleteFileW(path.c_str());
       else none = false;
     }
+    ReleasePlayingLock(journal);
     CloseHandle(journal);
   }
   return none;

@@ -10,7 +10,8 @@
 // records only grow, and are left as they are.
 //
 // Journal file: "LVUNDO-" and 16 hexadecimal digits, ".DBU", in the folder
-// of the tables it names. Little-endian, written field by field:
+// of the tables it names. It is made as ".DBN" and takes its name once its
+// writer holds it and its header is written. Little-endian, written field by field:
 //   header, 16 bytes: 0 magic "LVDBUNDO" (zeros once the unit stands),
 //                     8 version (2 bytes) = 1, then zeros
 //   entries, one after another:
@@ -25,7 +26,9 @@
 //         4  checksum of the bytes from the name length on (the kind is
 //            left out: taking an entry back rewrites it)
 // The writer holds a byte lock at kUndoLiveOffset while the journal lives;
-// the system drops it with a writer that dies, however it dies.
+// the system drops it with a writer that dies, however it dies. A work
+// place that looks at a journal to play it back holds kUndoPlayingOffset
+// meanwhile, and others wait for it.
 //
 // Playing an entry back is a compare-and-restore: the record goes back to
 // what it was (an appended one is marked deleted) only while it still holds
@@ -44,6 +47,7 @@ namespace bde {
 
 constexpr size_t kMaxUndoName = 255;
 constexpr uint64_t kUndoLiveOffset = 1ull << 40;
+constexpr uint64_t kUndoPlayingOffset = kUndoLiveOffset + 1;
 
 // One journal file of a unit, written by its unit alone.
 class DbfUndoJournal {
@@ -127,6 +131,11 @@ class DbfUnitTable : public DbfWriteJournal {
  public:
   explicit DbfUnitTable(DbfUnit* unit) : unit_(unit) {}
   void Begin(DbfFile& file);
+  // The unit's journal of the file's folder made (the folder's dead units
+  // played back first) before the table's guard is taken for a write: the
+  // playback takes the guards of the tables it restores, this one's too.
+  // False when no journal can be made.
+  bool Prepare(DbfFile& file);
   bool BeforeRecordWrite(DbfFile& file, uint32_t recno, const std::string* before,
                          const std::string& after) override;
   void Savepoint(int n) { marks_[n] = entries_.size(); }

@@ -143,6 +143,9 @@ int Rowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
 int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   DbfVtab* vt = Vt(v);
   DbfFile& f = *vt->file;
+  // The journal first, outside the guard: making it plays back what dead
+  // writers left in the folder, which takes the guards of their tables.
+  if (!vt->unitPart.Prepare(f)) return SQLITE_IOERR;
   vt->written = true;
   struct Guarded {
     LockFile* l;

@@ -65,13 +65,19 @@ void LockFile::Unlock(uint64_t offset, uint64_t length) {
 }
 
 void LockFile::Guard() {
+  // Taken again inside a guarded step (a journal's take-back under a
+  // writer's guard) it is already this process's: the byte lock itself is
+  // not taken twice, it would wait for ever on its own holder.
+  if (guardDepth_++ > 0) return;
   OVERLAPPED ov{};
   ov.Offset = static_cast<DWORD>(kGuard);
   ov.OffsetHigh = static_cast<DWORD>(kGuard >> 32);
   LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &ov);  // waits: held only briefly
 }
 
-void LockFile::Unguard() { Unlock(kGuard, 1); }
+void LockFile::Unguard() {
+  if (guardDepth_ > 0 && --guardDepth_ == 0) Unlock(kGuard, 1);
+}
 
 bool LockFile::TakeSlot(const std::string& user) {
   if (slot_ < 0) {

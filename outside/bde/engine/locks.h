@@ -75,7 +75,8 @@ class LockFile {
   uint32_t ChangeCounter();
   void BumpChangeCounter();
 
-  // Serialises writers of one file across processes for a short step.
+  // Serialises writers of one file across processes for a short step;
+  // nested in one process (the engine runs on one thread), it is held once.
   void Guard();
   void Unguard();
 
@@ -112,6 +113,7 @@ class LockFile {
   bool changesMarked_ = false;           // kWritingBase+slot held for them
   std::map<uint32_t, uint32_t> records_; // rowid -> owner
   std::map<uint32_t, std::string> ownerNames_;
+  int guardDepth_ = 0;
 };
 
 // The private folder of a session: a held lock on PDOXUSRS.LCK in it.

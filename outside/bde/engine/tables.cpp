@@ -689,8 +689,27 @@ uint16_t PackTableFile(Database& db, Table& t) {
     std::unique_ptr<DbfFile> f;
     uint16_t rc = DbfFile::Open(t.fullPath, true, f);
     if (rc != BDE_OK) return rc;
+    // The moves are a unit of their own, journaled: a pack ended half way
+    // goes back whole at the next opening instead of leaving a record
+    // twice. Its journal is made first, which plays back what dead writers
+    // left (their record numbers must not move under them).
+    DbfUnit unit;
+    DbfUnitTable part(&unit);
+    part.Begin(*f);
+    if (!part.Prepare(*f)) {
+      part.Rollback(*f);
+      return BDE_OSEACCES;
+    }
     if (t.locks) t.locks->Guard();
-    bool ok = f->Pack() && f->SyncToDisk();
+    uint32_t kept = 0;
+    bool ok = f->CompactRecords(kept) && f->SyncToDisk() && part.Synced();
+    if (ok) {
+      part.Commit(*f);
+      // the records after the kept ones are deleted copies now: cut off
+      ok = f->CutAfter(kept) && f->SyncToDisk();
+    } else {
+      part.Rollback(*f);
+    }
     if (t.locks) { t.locks->BumpChangeCounter(); t.locks->Unguard(); }
     return ok ? BDE_OK : BDE_OSEACCES;
   }

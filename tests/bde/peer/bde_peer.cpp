@@ -15,6 +15,9 @@
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
 //   begin / commit        begin or commit a transaction on the database
 //   sql STATEMENT         run the statement (the rest of the line)
+//   pack TABLE            pack the table (its deleted records go)
+//   dbase                 names without an extension of their kind are
+//                         dBASE tables from here on (the default driver)
 //   fill PXTABLE DBFTABLE append records 1, 2, ... to both tables for ever,
 //                         answering once after the first rounds: the tests
 //                         end this process in the middle of it
@@ -145,6 +148,9 @@ uint16_t Run(const std::string& line) {
   if (verb == "begin") return e.BdeBeginTran(g_db);
   if (verb == "commit") return e.BdeCommitTran(g_db);
   if (verb == "sql") return RunSql(line.substr(4));
+  if (verb == "pack") return e.BdePackTable(g_db, 0, a.c_str(), nullptr, 1);
+  if (verb == "dbase")
+    return e.BdeSetProp(g_db, BDE_PROP_DB_DEFAULTDRIVER, static_cast<uint32_t>(reinterpret_cast<uintptr_t>("DBASE")));
   return BDE_INVALIDPARAM;
 }
 

@@ -67,7 +67,7 @@
 //                      them: a mark set or cleared, a replacement in the
 //                      document, the postings of account 51 moved to 52 and
 //                      back; each done goes to FILE as "mark ID", "document
-//                      ID" or "move" (text: how many were done)
+//                      ID TEXT" or "move 0" (text: how many were done)
 //   lockaccount CODE   locks the chart's account (text: the holder)
 //   keepcopy FILE TEXT keeps TEXT as the unsaved copy of FILE (text: the
 //                      copy's name)
@@ -79,11 +79,12 @@
 //   changecode OLD NEW changes the account's code in the chart, the
 //                      balances and the postings (tables of the journal's
 //                      kind), as one unit
-//   loadjournal FILE N loads the DBF journal file into the journal of the
-//                      kind set (with a chart and balances beside it), as
-//                      the program's load does, quietly; the process ends
-//                      as a crash would at the Nth record ID the load takes
-//                      (0: never)
+//   loadjournal FILE N [pause]   loads the DBF journal file into the
+//                      journal of the kind set (with a chart and balances
+//                      beside it), as the program's load does, quietly; the
+//                      process ends as a crash would at the Nth record ID
+//                      the load takes (0: never); with "pause" it answers
+//                      "2 paused" there first and ends at the next line read
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
 // box's text goes to standard error.
@@ -143,9 +144,19 @@ int32_t g_countIdsFrom = 0;  // 0: the event table's IDs
 constexpr uint16_t kJournalMark = 0x0001;  // the journal window's mark of a transaction
 // The ID the load's crash comes at, and the counter it wraps.
 int g_idsBeforeCrash = 0;
+bool g_pauseBeforeCrash = false;
 int32_t (*g_countedIds)(const ShortStr&, int32_t) = nullptr;
+void Answer(int result, const std::string& text = "");
+bool ReadLine(std::string& line);
 int32_t CrashingIds(const ShortStr& table, int32_t count) {
-  if (--g_idsBeforeCrash == 0) TerminateProcess(GetCurrentProcess(), 9);
+  if (--g_idsBeforeCrash == 0) {
+    if (g_pauseBeforeCrash) {
+      Answer(2, "paused");
+      std::string line;
+      ReadLine(line);
+    }
+    TerminateProcess(GetCurrentProcess(), 9);
+  }
   return g_countedIds(table, count);
 }
 
@@ -159,7 +170,7 @@ int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
 }
 
-void Answer(int result, const std::string& text = "") {
+void Answer(int result, const std::string& text) {
   std::string line = std::to_string(result) + " " + text + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
@@ -322,14 +333,16 @@ void Meddle(THozOpTable& journal, DayNumber day, int rounds, const std::string& 
     std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(numbers[next(uint32_t(numbers.size()))]);
     if (!transaction) continue;
     const int32_t id = transaction->Id;
+    const std::string document = "m" + std::to_string(round);
     const TStoredChange change =
         ChangeStoredTransaction(transaction, [&](TTransactionRecord& stored) {
           if (kind == 0) stored.Flags ^= kJournalMark;
-          else TransactionSetDocument(stored, "m" + std::to_string(round));
+          else TransactionSetDocument(stored, document);
           return true;
         }, nullptr);
     if (change == TStoredChange::Written) {
-      fprintf(out, "%s %d\n", kind == 0 ? "mark" : "document", int(id));
+      if (kind == 0) fprintf(out, "mark %d\n", int(id));
+      else fprintf(out, "document %d %s\n", int(id), document.c_str());
       ++done;
     }
     fflush(out);
@@ -496,6 +509,7 @@ void Run(const std::string& line) {
     PlOstTable = &balances;
     HozOpTable = journal;
     g_idsBeforeCrash = id;
+    g_pauseBeforeCrash = extra == "pause";
     g_countedIds = TableIdServices.AllocateEventId;
     if (id > 0) TableIdServices.AllocateEventId = &CrashingIds;
     const bool loaded = LoadDataFile(ShortStr(name), kDataJournal, true);
