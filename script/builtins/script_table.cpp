@@ -191,7 +191,7 @@ void FormDbfWorkFolder(ShortStr& out)
         out = ShortStr(out.Str() + "\\");
 }
 
-bool ScriptDatabaseOpen(bool makeFolder)
+bool ScriptDatabaseOpen()
 {
     if (Database != 0)
         return true;
@@ -199,9 +199,9 @@ bool ScriptDatabaseOpen(bool makeFolder)
         return false;
     ShortStr folder;
     FormDbfWorkFolder(folder);
-    // A missing folder is no error at start-up; the first script that needs
-    // the tables has it made where the setting points.
-    if (!FolderExists(folder) && !(makeFolder && CreateFolderPath(folder, ShortStr())))
+    // A missing folder is no error at start-up: the tables stay closed
+    // (22221) until the setting names a folder, made when the user agrees.
+    if (!FolderExists(folder))
         return false;
     if (!OpenDatabaseHandle(Database, folder, false))
         return false;
@@ -235,7 +235,7 @@ bool ScriptDatabaseRefresh()
 
 bool ScriptDatabaseUsable() { return Database != 0 && TablesUsable; }
 
-bool ScriptDatabaseReady() { return Database != 0 || ScriptDatabaseOpen(true); }
+bool ScriptDatabaseReady() { return Database != 0; }
 hBdeDb ScriptDatabaseHandle() { return Database; }
 
 // ---- results ------------------------------------------------------------------
@@ -1104,7 +1104,7 @@ TScriptTable* CloneScriptTable(TScriptContext* run, TScriptTable* source)
     bool ok = true;
     if (source != nullptr && source->IsOpen()) {
         hBdeCur cursor = 0;
-        ok = ReportBdeResult(run, BdeGuarded([&] { return Bde().BdeCloneCursor(source->Cursor, 0, 0, &cursor); }));
+        ok = ReportBdeResult(run, BdeGuarded([&] { return Bde().BdeCloneCursor(source->Cursor, 0, 1, &cursor); }));
         if (ok) {
             table->Cursor = cursor;
             table->FullName = source->FullName;

@@ -206,4 +206,13 @@ TEST_F(DbfListViews, AFoundFileAndALookupShowTheirListDialogs) {
   }
   EXPECT_EQ(text.Str(), A("Банк"));
   EXPECT_EQ(seen, (std::vector<std::string>{A("LOOK.DBF 15 1|Касса|10.25 3|Авансы|7.00"), "0"}));
+  // With the script database closed a found file opens no list; the box
+  // says the database is not open.
+  ScriptDatabaseClose();
+  seen.clear();
+  Boxes.clear();
+  OpenFileByName(ShortStr(DbfFolder() + "LOOK.DBF"), 0, nullptr, false);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(Reported(TextScriptDatabaseClosed)) << Said();
+  EXPECT_TRUE(ScriptDatabaseOpen());
 }
