@@ -191,7 +191,7 @@ void FormDbfWorkFolder(ShortStr& out)
         out = ShortStr(out.Str() + "\\");
 }
 
-bool ScriptDatabaseOpen()
+bool ScriptDatabaseOpen(bool makeFolder)
 {
     if (Database != 0)
         return true;
@@ -199,9 +199,9 @@ bool ScriptDatabaseOpen()
         return false;
     ShortStr folder;
     FormDbfWorkFolder(folder);
-    // A missing folder is no error at start-up: the tables stay closed
-    // (22221) until the setting names a folder, made when the user agrees.
-    if (!FolderExists(folder))
+    // A missing folder is no error at start-up; the first script that needs
+    // the tables has it made where the setting points.
+    if (!FolderExists(folder) && !(makeFolder && CreateFolderPath(folder, ShortStr())))
         return false;
     if (!OpenDatabaseHandle(Database, folder, false))
         return false;
@@ -235,7 +235,7 @@ bool ScriptDatabaseRefresh()
 
 bool ScriptDatabaseUsable() { return Database != 0 && TablesUsable; }
 
-bool ScriptDatabaseReady() { return Database != 0; }
+bool ScriptDatabaseReady() { return Database != 0 || ScriptDatabaseOpen(true); }
 hBdeDb ScriptDatabaseHandle() { return Database; }
 
 // ---- results ------------------------------------------------------------------

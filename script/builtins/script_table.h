@@ -32,13 +32,13 @@ extern TScriptTableHost ScriptTableHost;
 // ---- the script database --------------------------------------------------
 // The DBF work folder: absolute, upper-cased, with a trailing backslash.
 void FormDbfWorkFolder(ShortStr& out);
-// Opens the database on the DBF work folder; false while it is missing.
-bool ScriptDatabaseOpen();
+// With makeFolder a missing work folder is made first.
+bool ScriptDatabaseOpen(bool makeFolder = false);
 void ScriptDatabaseClose();
 // The DBF folder setting changed: the database follows it.
 bool ScriptDatabaseRefresh();
 bool ScriptDatabaseUsable();
-// The database handle is open; the tables report 22221 when it is not.
+// The database open, opened at this first need (its folder made) if not.
 bool ScriptDatabaseReady();
 hBdeDb ScriptDatabaseHandle();
 

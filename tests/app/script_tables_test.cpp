@@ -81,27 +81,14 @@ TEST_F(ScriptTables, FieldsOfBothTableKindsReadAndWriteTheirValues) {
 
 // A new data set names a work folder nobody made: the start goes on without
 // it, and the first script that needs the tables has it made.
-// A DBF folder missing at the start leaves the tables closed: a script is
-// told so (22221) and the folder is not made behind the user's back; the
-// settings' change makes it when the user agrees, and the tables open.
-TEST_F(ScriptTables, AMissingWorkFolderKeepsTheTablesClosedUntilTheSettingMakesIt) {
+TEST_F(ScriptTables, AMissingWorkFolderIsMadeAtTheFirstScriptThatNeedsIt) {
   ScriptDatabaseClose();
   DbfSetting = folder_ + "\\NEWDBF\\WORK";
   EXPECT_FALSE(ScriptDatabaseOpen());
-  const std::vector<std::vector<std::string>> scripts = {
-      {"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"W\", [\"N\":ЧИСЛО:3])"},
-      {"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.ВЫПОЛНИТЬ_SQL(\"SELECT 1\")"},
-      {"t = ОТКРЫТЬ_ТАБЛИЦУ(\"W.DBF\")"},
-  };
-  for (const auto& lines : scripts) {
-    Boxes.clear();
-    ClearScriptMessages();
-    EXPECT_FALSE(RunMayFail(lines)) << lines.back();
-    EXPECT_TRUE(Reported(TextScriptDatabaseClosed)) << lines.back();
-  }
-  EXPECT_EQ(Run({"ОБЪЕКТ(o, ТИП_СТРОКИ)", "o.ДОБАВИТЬ(В_СТРОКУ(SQL_ДОСТУПЕН))", "o.ОТДАТЬ_СПИСОК(\"&out\")"}),
-            std::vector<std::string>{Text(17043)});
-  EXPECT_FALSE(FileExists(folder_ + "\\NEWDBF"));
+  EXPECT_FALSE(FileExists(DbfSetting));
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"W\", [\"N\":ЧИСЛО:3])"}));
+  EXPECT_FALSE(Reported(TextScriptDatabaseClosed));
+  EXPECT_TRUE(FileExists(DbfFolder() + "W.DBF"));
   ClearDbfFolder();
   ScriptDatabaseClose();
   RemoveDirectoryA(DbfSetting.c_str());
