@@ -538,7 +538,7 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
     ShortStr line(std::string_view(LoadResString(17171).Str() + "=31.02.2020"));
     AnsiToOemShort(line);
     TPostingFilter dated;
-    EXPECT_TRUE(LoadFilterPresetText(dated, line.Str() + "\r\n" + text));
+    EXPECT_TRUE(LoadFilterPresetText(dated, line.Str() + "\r\n"));
     EXPECT_EQ(dated.PeriodFirst, Today());
   }
   TPostingFilter unknown;
