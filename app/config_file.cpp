@@ -14,6 +14,8 @@
 #include "app/config_objects.h"
 #include "app/config_stream.h"
 #include "app/data_folders.h"
+#include "app/env_plugin.h"
+#include "app/env_plugin_files.h"
 #include "app/posting_filter.h"
 #include "ui/notice_queue.h"
 #include "app/shell_options.h"
@@ -358,8 +360,15 @@ bool StoreConfigStream(TBaseStream& stream) {
   stream.Write(s.StartOptions, kStartOptionsSize);
   WriteBlock(stream, s.ProgramOptions);
   stream.WriteShort(Folders.DbfFolder);
+  // The database's options file relative to the start folder as the
+  // environment plug-in makes it; a path outside that folder stays whole.
+  // Without the plug-in the program's own rule makes it relative.
   ShortStr relative;
-  RelativePath(s.DatabaseOptionsFile, Folders.StartFolder.Empty() ? ShortStr(CurrentFolder()) : Folders.StartFolder, relative);
+  const ShortStr start = Folders.StartFolder.Empty() ? ShortStr(CurrentFolder()) : Folders.StartFolder;
+  if (!EnvPluginLoaded())
+    RelativePath(s.DatabaseOptionsFile, start, relative);
+  else if (!PluginGetRelPath(start, s.DatabaseOptionsFile, relative))
+    relative = s.DatabaseOptionsFile;
   stream.WriteShort(relative);
   stream.WriteShort(Folders.TypicalOpsFolder);
   stream.WriteShort(s.ExchangeDefaultName);

@@ -13,6 +13,7 @@
 #include "app/blank_help.h"
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
+#include "app/env_plugin_files.h"
 #include "app/main_window.h"
 #include "app/ext_actions.h"
 #include "app/file_options.h"
@@ -73,6 +74,8 @@ void BindEditorHooks() {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
   };
   RememberOpenedSource = [](const std::string& path) { AddRecentSource(path); };
+  // A log's size comes from the environment plug-in.
+  LogFileSize = [](const std::string& path, std::uint64_t& size) { return PluginFileSize(ShortStr(path), size); };
   LibEditorServices.CheckLibrary = [](HWND owner, const std::string& file) {
     return CompileLibraryAndReport(owner, ShortStr(file));
   };

@@ -37,7 +37,8 @@ std::int32_t EnvSLAppendItem(DWORD_PTR list, const ShortStr& text) {
 bool EnvSLPutItem(DWORD_PTR list, std::int32_t index, const ShortStr& text) {
   auto put = PluginProcAs<EnvSLPutItemProc>("envSLPutItem");
   ItemText item(text);
-  return put && put(list, index, item.Bytes);
+  // The entry answers a one-byte logical: the upper bytes are not its.
+  return put && (put(list, index, item.Bytes) & 0xFF) != 0;
 }
 
 std::int32_t EnvSLFill(DWORD_PTR list, const char* text, char separator) {

@@ -68,18 +68,16 @@ Proc PluginEntryOf(const char* name) {
 }
 
 // Copies a plug-in string list into texts (each cut to 255) and clears it.
+// The string-list entries run in the program's floating-point mode; only
+// the plug-in's other entries are bracketed.
 std::vector<std::string> TakeStringList(DWORD_PTR list) {
   std::vector<std::string> items;
-  TPluginFpuBracket bracket;
   TakePluginStringList(list, items);
   return items;
 }
 
 void ClearStringList(DWORD_PTR list) {
-  if (auto clear = PluginEntryOf<EnvSLClearProc>("envSLClear")) {
-    TPluginFpuBracket bracket;
-    clear(list);
-  }
+  if (auto clear = PluginEntryOf<EnvSLClearProc>("envSLClear")) clear(list);
 }
 
 bool PluginSelectFileGroup(HWND owner, int kind, std::vector<std::string>& files) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -176,6 +177,18 @@ bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path, bool keepRea
   return ReadPresetFileText(path, content) && LoadFilterPresetText(filter, content, keepRead);
 }
 
+namespace {
+
+// A number of the preset rounded to the nearest whole one, halves to even.
+bool ParseRoundedNumber(std::string_view text, int64_t& out) {
+  double number = 0;
+  if (!ParsePresetNumber(text, number) || !(std::fabs(number) < 9.2e18)) return false;
+  out = int64_t(std::nearbyint(number));
+  return true;
+}
+
+}  // namespace
+
 bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content, bool keepRead) {
   std::vector<TPresetLine> lines;
   if (!SplitPresetLines(content, lines)) return false;
@@ -199,18 +212,21 @@ bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content, bool
       switch (kind) {
         case Property::PeriodFirst:
         case Property::PeriodLast: {
+          // A filter without a date writes none: the default stays. A text
+          // that is no date reads as today.
           if (value.empty()) break;
           DayNumber day = DateTextToDayNumber(ShortStr(value));
-          if (day == kNoDate) return false;
+          if (day == kNoDate) day = Today();
           (kind == Property::PeriodFirst ? read.PeriodFirst : read.PeriodLast) = day;
           break;
         }
+        // Numbers are read as numbers and rounded.
         case Property::NumberFrom:
-          if (!ParseWholeNumber(value, number)) return false;
+          if (!ParseRoundedNumber(value, number)) return false;
           read.NumberFrom = number < 1 ? INT32_MIN : ClampToInt32(number);
           break;
         case Property::NumberTo:
-          if (!ParseWholeNumber(value, number)) return false;
+          if (!ParseRoundedNumber(value, number)) return false;
           read.NumberTo = ClampToInt32(number);
           break;
         case Property::SumFrom:

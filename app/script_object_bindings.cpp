@@ -37,6 +37,7 @@ void BindScriptObjectServices()
     AccountingObjectHost.EditPostingFilter = [](TRootObject* owner, TPostingFilter& filter) {
         return RunPostingFilterDialog(OwnerWindow(owner), filter, false);
     };
+    AccountingObjectHost.NewPostingFilter = ResetPostingFilter;
     AccountingObjectHost.PostingPresetPath = FilterPresetPath;
     // What was read before a value that does not read stays in the object.
     AccountingObjectHost.LoadPostingPreset = [](TPostingFilter& filter, const ShortStr& path) {

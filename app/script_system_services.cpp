@@ -224,15 +224,18 @@ void BindScriptSystemServices()
         return CreateWindowMenuSet(kSetRecordList, owner, state);
     };
     // A script's choice from a list is the string list dialog, changing the
-    // lines only as far as its rights allow.
+    // lines only as far as its logicals (modify, add, delete) or its rights
+    // allow; its help text is the dialog's help topic.
     BuiltinHost.ChooseFromList = [](TRootObject* owner, TListChoice& choice) {
         TStringListOptions options;
         options.Label = choice.Label.Str();
         options.VisibleRows = choice.VisibleRows;
         options.Initial = choice.Initial;
-        options.MayAdd = (choice.Flags & ListChoiceMayAdd) != 0;
-        options.MayEdit = (choice.Flags & ListChoiceMayEdit) != 0;
-        options.MayDelete = (choice.Flags & ListChoiceMayDelete) != 0;
+        options.MayAdd = (choice.Flags & (ListChoiceMayAdd | ListChoiceAddLogical)) != 0;
+        options.MayEdit = (choice.Flags & (ListChoiceMayEdit | ListChoiceEditLogical)) != 0;
+        options.MayDelete = (choice.Flags & (ListChoiceMayDelete | ListChoiceDeleteLogical)) != 0;
+        options.HelpReference = choice.DialogText.Str();
+        options.InitialColumn = choice.FirstNumber;
         return RunStringListDialog(dynamic_cast<TWindowBase*>(owner), choice.Lines, choice.Confirmed, choice.Chosen,
                                    kChoiceColumnWidth, choice.SecondText.Str(), choice.Title.Str(), options);
     };

@@ -77,7 +77,7 @@ void CompleteScriptTransaction(TTransactionRecord& transaction, std::string_view
         transaction.Comment = base;
 }
 
-bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool position)
+bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool dialogFlag, bool position)
 {
     std::unique_ptr<TTransactionRecord> transaction = TakePending(run);
     if (!transaction)
@@ -106,8 +106,8 @@ bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool position)
         DrainMessagesBusy();
         return false;
     }
-    // The dialog answer goes in as the last save left it; save-and-new sets it.
-    bool answer = stop != nullptr && stop[DialogAnswerByte] != 0;
+    // The caller's flag goes in; save-and-new sets it.
+    bool answer = dialogFlag;
     auto* parent = dynamic_cast<TWindowBase*>(GetRunOwnerRecord(run));
     switch (EditTransactionInDialog(parent, std::move(transaction), position, answer)) {
     case TDialogSaveOutcome::Stored:

@@ -17,5 +17,7 @@ void CompleteScriptTransaction(TTransactionRecord& transaction, std::string_view
                                const std::optional<std::string>& numberText);
 
 // Saves and ends the run's pending transaction; a failed write is the
-// run-time error 22157. True when there was nothing to save.
-bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool position);
+// run-time error 22157. The dialog flag goes into the transaction dialog and
+// what it comes back as after a stored save is the run's dialog answer.
+// True when there was nothing to save.
+bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool dialogFlag, bool position);

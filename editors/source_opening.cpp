@@ -185,12 +185,18 @@ bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool
     return false;
 }
 
+bool (*LogFileSize)(const std::string& path, std::uint64_t& size) = nullptr;
+
 bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* position)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    const bool known = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    const std::int64_t size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    if (known && size > kLargestOpenedLog) {
+    std::uint64_t size = 0;
+    bool known = LogFileSize != nullptr && LogFileSize(path, size);
+    if (LogFileSize == nullptr) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        known = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+        size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    if (known && size > std::uint64_t(kLargestOpenedLog)) {
         LaunchLogViewer(path, oem);
         return false;
     }

@@ -38,6 +38,9 @@ bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool
 // Without a position the caret goes to the last line. False when the log
 // went to the outside viewer.
 bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* position);
+// The size of a file as the environment plug-in reads it; false when it
+// cannot (nil: the file system is asked).
+extern bool (*LogFileSize)(const std::string& path, std::uint64_t& size);
 // lvlogview.exe beside the program with the file (" /charset=OEM" for DOS
 // text); when it is missing, the question whether to show the file in the
 // shell.

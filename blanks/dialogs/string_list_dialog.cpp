@@ -10,6 +10,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/choice_dialog.h"
 #include "reports/dialog_link.h"
 #include "reports/table_window.h"
 #include "script/runtime/text_lines.h"
@@ -128,8 +129,22 @@ public:
         TSelectDialog::SetupControls();
         TableViewReload(View);
         const int initial = Options().Initial;
-        if (View != nullptr && initial > 0 && initial < View->RowCount())
-            TableViewGoTo(View, 0, initial);
+        const int column = Options().InitialColumn;
+        if (View != nullptr && ((initial > 0 && initial < View->RowCount()) ||
+                                (column >= 1 && column < View->ColumnCount())))
+            TableViewGoTo(View, column >= 1 && column < View->ColumnCount() ? column : 0,
+                          initial > 0 && initial < View->RowCount() ? initial : 0);
+    }
+
+    // A help reference the caller gave is shown instead of the dialog's own
+    // topic.
+    void OnHelpCommand() override
+    {
+        if (!Options().HelpReference.empty() && ShowHelpReference != nullptr) {
+            ShowHelpReference(Options().HelpReference, HelpContext);
+            return;
+        }
+        TSelectDialog::OnHelpCommand();
     }
 
     bool CanClose() override

@@ -23,6 +23,10 @@ struct TStringListOptions {
     int VisibleRows = 15;
     int Initial = 0;  // the row current at the start
     bool MayAdd = true, MayEdit = true, MayDelete = true;
+    // The topic the dialog's help shows (its own help topic when empty).
+    std::string HelpReference;
+    // The column current at the start when the list has it (1 or more).
+    int InitialColumn = 0;
 };
 
 // Runs the dialog over the lines; false when it could not be made. On OK

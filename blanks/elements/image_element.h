@@ -22,6 +22,8 @@ public:
     std::uint8_t Stretch = 0;
     std::uint8_t Orientation = 0;   // 0..3: 0, 90, 180, 270 degrees
     void* Link = nullptr;           // kept for the editor's missing-file handling; not owned
+    // Placed by a running script (not stored; only the document output sets it).
+    bool AddedAtRunTime = false;
 
     TImageElement(TElementOwner* owner, std::int32_t x, std::int32_t y);
     ~TImageElement() override;

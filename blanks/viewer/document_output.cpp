@@ -258,6 +258,7 @@ bool DocumentAddImage(TScriptContext* run, std::int32_t x, std::int32_t y, std::
     image->Stretch = (flags & ImageStretch) ? 1 : 0;
     image->PrintOnly = (flags & ImagePrintOnly) ? 1 : 0;
     image->Orientation = angle == 90 ? 1 : angle == 180 ? 2 : angle == 270 ? 3 : 0;
+    image->AddedAtRunTime = true;
     image->Refresh();
     Placed(*viewer, *image);
     return true;

@@ -3,19 +3,26 @@
 
 #include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/transaction_exchange.h"
 #include "core/res_text.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/run_context.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 
 namespace {
 
+// A code the chart lacks is the run's error, told where the run's messages
+// go (its message window, the compile log), never a box of its own.
 TAccountRecord* LookUp(TScriptContext* run, std::string_view code, bool quiet)
 {
     const ShortStr expanded = ExpandAccountCode(run, code);
-    if (expanded.Empty() || BuiltinHost.AccountByCode == nullptr)
-        return nullptr;
-    return BuiltinHost.AccountByCode(expanded.View(), quiet);
+    TAccountRecord* account = expanded.Empty() || BuiltinHost.AccountByCode == nullptr
+                                  ? nullptr
+                                  : BuiltinHost.AccountByCode(expanded.View(), true);
+    if (account == nullptr && !quiet)
+        ReportRuntimeError(run, FormatAccountCaption(expanded.View()));
+    return account;
 }
 
 }  // namespace

@@ -888,6 +888,17 @@ bool Form48(TArgumentSource& s, const TBlock& b)
     return s.Close();
 }
 
+// [ "(" [ number ] ")" ]: 42 (rounding off) when left out, also with empty
+// parentheses; a compile writes that default.
+bool Form44(TArgumentSource& s, const TBlock& b)
+{
+    long double decimals = 42;
+    if (s.OptionalOpenWithDefault() && !s.EmptyParentheses() && (!s.Number(decimals) || !s.Close()))
+        return false;
+    b.PutNumber(0, decimals);
+    return true;
+}
+
 // [ "(" number ")" ]: 1 when left out; a compile writes that default.
 bool Form64(TArgumentSource& s, const TBlock& b)
 {
@@ -1449,7 +1460,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(41, Form41, 50),
     LV_FORM(42, FillWorkTableFieldForm, 533),
     THandlers{43, ParseNameListArgs, LoadNameListArgs, CompileNameListArgs},
-    LV_FORM(44, Form1, 10),
+    LV_FORM(44, Form44, 10),
     LV_FORM(48, Form48, 1),
     LV_FORM(49, Form49, 14),
     LV_FORM(51, FillDeleteAccountForm, 262),

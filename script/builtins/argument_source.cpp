@@ -126,6 +126,7 @@ bool TConstantArguments::Close() { return ExpectChar(module_, ')'); }
 bool TConstantArguments::OptionalOpen() { return AcceptChar(module_, '('); }
 bool TConstantArguments::Expect(char c) { return ExpectChar(module_, c); }
 bool TConstantArguments::OptionalMark(char c) { return AcceptChar(module_, c); }
+bool TConstantArguments::EmptyParentheses() { return AcceptChar(module_, ')'); }
 
 bool TConstantArguments::Value(ValueBuffer& value, ValueType type)
 {
@@ -267,8 +268,11 @@ bool TextArgument(TArgumentSource& source, std::string_view separator, char*& te
     ValueType type = TypeNone;
     if (!source.AnyValue(value, type))
         return false;
-    if (!source.HasValues() && (IsStringKind(type) || type == TypeTextLines))
-        return true;  // compiled: the text is joined at run time
+    // Compiled: the text is joined at run time, where an expression whose
+    // type only the run knows (an element, a definition, "?" of two types)
+    // is taken or refused by its value.
+    if (!source.HasValues() && (IsStringKind(type) || type == TypeTextLines || type == TypeNone))
+        return true;
     if (IsStringKind(type))
         text = NewPCharFromString(value.Text);
     else if (type == TypeTextLines) {

@@ -62,6 +62,10 @@ public:
     virtual bool Expect(char c) = 0;
     // An optional character that opens a part, recorded by an inline byte.
     virtual bool OptionalMark(char c) = 0;
+    // A ")" right after an optional "(": the argument is left out. True when
+    // the form reads nothing more (constants); a compile puts the default in
+    // the argument's place and answers false, as the run reads it.
+    virtual bool EmptyParentheses() { return false; }
     // A choice the form made from the source: written as an inline byte
     // when compiling, read back at run time, left as it is in constants.
     virtual bool CodeChoice(std::uint8_t& choice) = 0;
@@ -105,6 +109,7 @@ public:
     bool MoreWithAbsenceByte() override { return MoreWithFlag(nullptr); }
     bool Expect(char c) override;
     bool OptionalMark(char c) override;
+    bool EmptyParentheses() override;
     bool CodeChoice(std::uint8_t&) override { return true; }
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;

@@ -20,6 +20,9 @@ class TTextVariable;
 
 // What the choice from a list hands the program's list dialog.
 enum : std::uint32_t { ListChoiceMayAdd = 0x400, ListChoiceMayEdit = 0x800, ListChoiceMayDelete = 0x1000 };
+// The first three logical arguments: the list's modify, add and delete
+// commands (the fourth is its display toggle).
+enum : std::uint32_t { ListChoiceEditLogical = 0x01, ListChoiceAddLogical = 0x02, ListChoiceDeleteLogical = 0x04 };
 struct TListChoice {
     TTextVariable* Lines = nullptr;
     ShortStr Title;

@@ -44,6 +44,16 @@ bool TCompileArguments::OptionalOpenWithDefault()
     return true;
 }
 
+bool TCompileArguments::EmptyParentheses()
+{
+    if (!AcceptChar(module_, ')'))
+        return false;
+    // The ")" is taken: the default goes where the argument would be.
+    openLeftOut_ = true;
+    defaultPending_ = true;
+    return false;
+}
+
 bool TCompileArguments::Value(ValueBuffer& value, ValueType type)
 {
     if (defaultPending_) {

@@ -56,6 +56,7 @@ public:
     bool MoreWithAbsenceByte() override;
     bool Expect(char c) override;
     bool OptionalMark(char c) override;
+    bool EmptyParentheses() override;
     bool CodeChoice(std::uint8_t& choice) override { return InlineByte(choice); }
     // A stand-in variable: the real one exists only at run time.
     TTypedValue* Variable(ValueType createType) override;

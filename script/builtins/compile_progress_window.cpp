@@ -92,6 +92,11 @@ TCompileProgressWindow* CreateCompileProgressWindow(bool shown, bool waitAtEnd)
     }
     ShowWindow(window->HWnd, SW_SHOW);
     SetActiveWindow(window->HWnd);
+    // A window that did not come up on the screen is no window to stop by.
+    if (!IsWindowVisible(window->HWnd)) {
+        DisposeObject(window);
+        return nullptr;
+    }
     if (main != nullptr && main->HWnd != nullptr)
         main->Disable();
     if (CompileProgressShownHook != nullptr)

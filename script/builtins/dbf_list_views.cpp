@@ -38,8 +38,13 @@ bool RunList(TRootObject* owner, TRecordListSpec& spec, int& chosen)
 
 bool ShowDbfFile(TRootObject* owner, const ShortStr& fileName)
 {
-    TOwnedObject<TScriptTable> table(CreateScriptTable("DbfView"));
-    if (table == nullptr || !ScriptTableOpenFile(table.get(), nullptr, fileName.Str(), DriverOfName(fileName.Str()), {}))
+    // The list's own table writes nothing to the SQL trace; it needs the
+    // script database open as a script's table does.
+    TOwnedObject<TScriptTable> table(CreateScriptTable(""));
+    if (table == nullptr)
+        return false;
+    ScriptTableSetLogging(table.get(), false);
+    if (!ScriptTableOpenByName(table.get(), fileName.Str()))
         return false;
     TRecordListSpec spec;
     spec.Table = table.get();

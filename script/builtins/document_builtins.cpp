@@ -159,9 +159,10 @@ std::uint8_t RotationOf(std::int32_t angle)
 
 }  // namespace
 
+// The character set and the size are bytes: outside 0 to 255 the run is
+// told the byte range error.
 bool FontObjectToLogFont(TScriptContext* run, void* fontObject, LOGFONTA& font, int& pointSize)
 {
-    (void)run;
     font = LOGFONTA{};
     const LOGFONTA standard = StandardFont();
     ValueBuffer value;
@@ -171,10 +172,10 @@ bool FontObjectToLogFont(TScriptContext* run, void* fontObject, LOGFONTA& font, 
     const long double charSet = value.Number();
     if (charSet < 0)
         font.lfCharSet = standard.lfCharSet;
-    else if (!(charSet <= 255))
-        return false;
+    else if (std::uint8_t byte = 0; RealToByte(run, byte, charSet))
+        font.lfCharSet = byte;
     else
-        font.lfCharSet = BYTE(std::nearbyint(charSet));
+        return false;
 
     if (!FontProperty(fontObject, TextFontFace, value, type) || !IsStringKind(type))
         return false;
@@ -194,10 +195,10 @@ bool FontObjectToLogFont(TScriptContext* run, void* fontObject, LOGFONTA& font, 
     const long double size = value.Number();
     if (!(size > 0))
         pointSize = 10;
-    else if (!(size <= 255))
-        return false;
+    else if (std::uint8_t byte = 0; RealToByte(run, byte, size))
+        pointSize = byte;
     else
-        pointSize = int(std::nearbyint(size));
+        return false;
     font.lfHeight = PointTenthsToScreenHeight(pointSize * 10);
 
     if (!FontProperty(fontObject, TextFontBold, value, type) || type != TypeLogical)

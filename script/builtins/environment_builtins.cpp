@@ -301,9 +301,14 @@ bool GetKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines
         auto item = Entry<EnvSLGetItemProc>("envSLGetItem");
         if (!fill || !clear || !size || !item)
             return false;
-        TFpuBracket bracket;
+        // Only the list's filling is bracketed; the string-list entries
+        // run in the program's mode.
         clear(KeyboardLayoutsList);
-        const bool ok = fill(1, 0, reinterpret_cast<void*>(KeyboardLayoutsList)) != FALSE;
+        bool ok = false;
+        {
+            TFpuBracket bracket;
+            ok = fill(1, 0, reinterpret_cast<void*>(KeyboardLayoutsList)) != FALSE;
+        }
         if (ok)
             for (int i = 0, n = size(KeyboardLayoutsList); i < n; ++i)
                 if (const char* text = item(KeyboardLayoutsList, i))

@@ -13,6 +13,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/expression_evaluator.h"
 #include "script/runtime/routine_entry.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
@@ -238,8 +239,12 @@ LV_FUNCTION(FnEvaluate)
     ClearErrorListActive();
     if (EvaluationHooks.CopyBack != nullptr && !EvaluationHooks.CopyBack(run, evaluation.Module))
         return false;
+    // The result goes in by the interpreter's own store rule: a variable of
+    // another type refuses it, and a plain variable never takes an object,
+    // which here would be the evaluation module's copy, gone after the call.
     auto* variable = static_cast<TTypedValue*>(b.Pointer(257));
-    if (answer && resultType != TypeNone && variable != nullptr && !variable->SetValue(result, resultType))
+    if (answer && resultType != TypeNone && variable != nullptr &&
+        !StoreVariableValue(run, variable, result, resultType))
         return false;
     value.SetLogical(answer);
     return true;

@@ -1,9 +1,10 @@
 // Evaluating a text in the context of the calling script, and the tests of
 // declared variables and routines.
 //
-// Inline operands of the byte code: form 24 is one byte, 0 or 1 (the
-// answer the compiler found), or 2 followed by a string expression (the
-// name, looked up when the call runs); form 25 is one byte, the answer;
+// Inline operands of the byte code: form 24 is an element flag byte and the
+// declared flag the compiler found, then for an array's element the array
+// reference and its key, looked up when the call runs; form 25 is one
+// byte, the answer;
 // form 26 is the value expression, one byte (1: a result variable follows)
 // and the variable reference.
 #pragma once

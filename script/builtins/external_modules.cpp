@@ -22,13 +22,8 @@
 
 namespace {
 
-std::string UpperName(std::string_view name)
-{
-    std::string upper(name);
-    if (!upper.empty())
-        CharUpperBuffA(upper.data(), DWORD(upper.size()));
-    return upper;
-}
+// Names compare in capitals of code page 1251 whatever the system's page.
+std::string UpperName(std::string_view name) { return UpperShort(ShortStr(name)).Str(); }
 
 std::vector<TExtModule*>::iterator Locate(TModuleRegistry& registry, const std::string& upper)
 {

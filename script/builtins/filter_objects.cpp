@@ -131,7 +131,14 @@ bool Failed(std::uint16_t textId)
 
 struct TPostingKind {
     using Filter = TPostingFilter;
-    static Filter Fresh() { return TPostingFilter{}; }
+    // A new filter with the program's defaults.
+    static Filter Fresh()
+    {
+        TPostingFilter filter{};
+        if (AccountingObjectHost.NewPostingFilter != nullptr)
+            AccountingObjectHost.NewPostingFilter(filter);
+        return filter;
+    }
     static bool From(TObjectVariable* o, Filter& f) { return PostingFilterFromObject(o, f); }
     static bool To(TObjectVariable* o, const Filter& f) { return PostingFilterToObject(o, f); }
     static Filter* Global() { return AccountingObjectHost.GlobalPostingFilter ? AccountingObjectHost.GlobalPostingFilter() : nullptr; }
@@ -271,7 +278,7 @@ bool TPostingFilterObject::RegisterProperties() { return DeclareProperties(this,
 
 bool TPostingFilterObject::Clear()
 {
-    return TObjectVariable::Clear() && PostingFilterToObject(this, TPostingFilter{});
+    return TObjectVariable::Clear() && PostingFilterToObject(this, TPostingKind::Fresh());
 }
 
 bool TPostingFilterObject::Load(TScriptContext* run, void* block, int)

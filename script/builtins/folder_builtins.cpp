@@ -22,6 +22,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
+#include "ui/application_base.h"
 #include "ui/folder_chooser.h"
 #include "ui/window_base.h"
 
@@ -197,6 +198,8 @@ LV_FUNCTION(FnBrowseFolder)
     if (initial.Empty())
         initial = CurrentFolderUpper();
     auto* parent = dynamic_cast<TWindowBase*>(GetRunOwnerRecord(run));
+    if (parent == nullptr && Application != nullptr)
+        parent = Application->MainWindow;
     const ShortStr chosen = BrowseForFolder(parent, title, initial);
     return AnswerText(value, type, chosen.Empty() ? chosen : FullFolder(chosen));
 }

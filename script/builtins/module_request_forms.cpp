@@ -72,7 +72,7 @@ bool SubscriptsArgument(TArgumentSource& s, TModuleRequest& r)
     if (!s.Expect('[') || !s.CountedIntegers(r.Subscripts))
         return false;
     if (!s.AtRunTime() && s.HasValues() && r.Subscripts.size() > std::size_t(ConstantSubscriptLimit)) {
-        ReportCompileError(s.Module(), LoadResString(TextTooManySubscripts));
+        ReportCompileError(s.Module(), ShortStr(TextTooManySubscripts));
         return false;
     }
     return !s.Failed() && s.Expect(']');
@@ -154,7 +154,7 @@ bool CompileModuleRequestArgs(TScriptContext* compiler, TCodeBuffer* code)
     TModuleRequest request;
     request.Kind = RequestWord(compiler);
     if (request.Kind == 0) {
-        ReportCompileError(compiler, LoadResString(TextInvalidRequest));
+        ReportCompileError(compiler, ShortStr(TextInvalidRequest));
         return false;
     }
     TCompileArguments s(compiler, code);
@@ -173,7 +173,7 @@ bool ParseModuleRequestArgs(TScriptContext* module, void* block)
         return false;
     request->Kind = RequestWord(module);
     if (request->Kind == 0) {
-        ReportRuntimeError(module, LoadResString(TextInvalidRequest));
+        ReportRuntimeError(module, ShortStr(TextInvalidRequest));
         return false;
     }
     return RequestArguments(s, *request) && s.Close() && NamesKnown(module, *request) &&

@@ -50,8 +50,9 @@ public:
     long double Number = 0;
 };
 
-constexpr std::uint16_t TextInvalidRequest = 22395;
-constexpr std::uint16_t TextTooManySubscripts = 22396;
+// The request module's own texts, as its other messages.
+constexpr char TextInvalidRequest[] = "invalid request";
+constexpr char TextTooManySubscripts[] = "too many subscripts";
 // The constant parser's limit; compiled code has none.
 constexpr int ConstantSubscriptLimit = 16;
 

@@ -14,6 +14,9 @@
 #include "script/builtins/text_file_methods.h"
 #include "script/builtins/transaction_objects.h"
 #include "script/builtins/work_table.h"
+#include "core/res_text.h"
+#include "script/builtins/text_file.h"
+#include "script/runtime/script_messages.h"
 
 namespace {
 
@@ -68,20 +71,20 @@ bool TTextFileVariable::Load(TScriptContext* run, void* block, int mode)
     return File.Open(run, b.Text(0), b.Byte(256), mode);
 }
 
+// An open file is one stream: another text file object is never copied
+// into this one (told as the program's message). Nothing assigned changes
+// nothing; a temporary hands its stream over.
 bool TTextFileVariable::Assign(TObjectVariable* other)
 {
+    if (other == nullptr || other == this)
+        return true;
     auto* file = dynamic_cast<TTextFileVariable*>(other);
     if (file == nullptr || !ValuesOfSameType(this, other))
         return false;
-    if (file == this)
-        return true;
     if (file->NameView() == TemporaryObjectName)
         return Adopt(other);
-    if (!file->File.IsOpen()) {
-        File.Close();
-        return true;
-    }
-    return File.SameFile(file->File);
+    ReportMessageNoModule(LoadResString(TextFileCannotCopy));
+    return false;
 }
 
 bool TTextFileVariable::Adopt(TObjectVariable* other)

@@ -28,6 +28,8 @@ struct TAccountingObjectHost {
     bool (*EditPosting)(TRootObject* owner, TPostingRecord& posting) = nullptr;
     // The program's posting filter; nullptr without one.
     TPostingFilter* (*GlobalPostingFilter)() = nullptr;
+    // Gives a posting filter a new filter's settings (its period among them).
+    void (*NewPostingFilter)(TPostingFilter& filter) = nullptr;
     // The journal shown again under the changed program filter.
     void (*PostingFilterChanged)() = nullptr;
     bool (*EditPostingFilter)(TRootObject* owner, TPostingFilter& filter) = nullptr;

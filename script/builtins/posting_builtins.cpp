@@ -63,7 +63,7 @@ bool SetPendingTransaction(TScriptContext* run, TTransactionRecord* transaction)
 void SavePending(TScriptContext* run, bool direct)
 {
     if (PendingTransaction(run) != nullptr && ScriptData.SaveTransaction != nullptr)
-        ScriptData.SaveTransaction(run, direct, false);
+        ScriptData.SaveTransaction(run, direct, false, false);
     // Whatever the save did, the pending transaction ends with it.
     DisposePendingTransaction(run);
 }
@@ -130,18 +130,22 @@ bool AddPostingFromBlock(TScriptContext* run, void* block)
         return true;
     const bool bothFixed = AccountHasFixedPrice(*debit) && AccountHasFixedPrice(*credit);
     const double debitPrice = AccountFixedPrice(*debit), creditPrice = AccountFixedPrice(*credit);
-    if (bothFixed && debitPrice != creditPrice) {
-        // Told, not fatal: the credit account's price is taken.
+    const bool pricesDiffer = bothFixed && debitPrice != creditPrice;
+    // The pair must agree; of the pair check's refusals only two fixed
+    // prices that differ let a script's posting through, told and made with
+    // the credit account's price, so a pair of kinds that never meet (a
+    // typeless account and a typed one) is refused as everywhere else.
+    ShortStr message;
+    const bool kindsAgree = (AccountType(*debit) == 0) == (AccountType(*credit) == 0);
+    if (!CheckAccountsCompatible(debit.get(), credit.get(), message) && !(pricesDiffer && kindsAgree)) {
+        ReportRuntimeError(run, message.Length() > 0 ? message : LoadResString(TextPostingNotMade));
+        return false;
+    }
+    if (pricesDiffer) {
         ShortStr debitText, creditText;
         FloatToTextGrouped(debitText, debitPrice);
         FloatToTextGrouped(creditText, creditPrice);
         ReportRuntimeError(run, FormatShort2(LoadResString(TextFixedPricesDiffer), debitText, creditText));
-    } else {
-        ShortStr message;
-        if (!CheckAccountsCompatible(debit.get(), credit.get(), message)) {
-            ReportRuntimeError(run, message.Length() > 0 ? message : LoadResString(TextPostingNotMade));
-            return false;
-        }
     }
     // The rounding switch rounded the sum when it was loaded.
     const long double rounded = run != nullptr && run->Rounding ? sum : RoundToDecimals(MoneyDecimals(), double(sum));

@@ -1104,7 +1104,7 @@ TScriptTable* CloneScriptTable(TScriptContext* run, TScriptTable* source)
     bool ok = true;
     if (source != nullptr && source->IsOpen()) {
         hBdeCur cursor = 0;
-        ok = ReportBdeResult(run, BdeGuarded([&] { return Bde().BdeCloneCursor(source->Cursor, 0, 0, &cursor); }));
+        ok = ReportBdeResult(run, BdeGuarded([&] { return Bde().BdeCloneCursor(source->Cursor, 0, 1, &cursor); }));
         if (ok) {
             table->Cursor = cursor;
             table->FullName = source->FullName;

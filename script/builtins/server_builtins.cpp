@@ -93,8 +93,9 @@ ShortStr EngineSettingText(std::string_view path, std::string_view name)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
         return ShortStr();
     const std::string valueName(name.substr(0, kRegistryNameLimit));
+    // The whole buffer: a value of 255 characters fits with its zero.
     char buffer[256] = {};
-    DWORD size = sizeof buffer - 1;
+    DWORD size = sizeof buffer;
     DWORD kind = 0;
     const LONG rc = RegQueryValueExA(handle, valueName.c_str(), nullptr, &kind, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(handle);

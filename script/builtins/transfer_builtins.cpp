@@ -369,12 +369,14 @@ LV_FUNCTION(FnTransferJobFiles)
     std::int32_t result = MissingEntry;
     if (auto files = Entry<EnvBITSGetJobFilesProc>("envBITSGetJobFiles")) {
         const std::string name = TextAt(block, 0).Str();
-        TOutsideFpuMode mode;
+        // Only the call that fills the pairs runs in the plug-in's
+        // floating-point mode; the count alone does not.
         int count = 0;
         result = files(name.c_str(), &count, nullptr);
         if (result == 0 && count > 0) {
             std::vector<TJobPair> pairs(static_cast<std::size_t>(count));
             int size = count;
+            TOutsideFpuMode mode;
             result = files(name.c_str(), &size, &pairs.data()->Texts);
             for (int i = 0; result == 0 && i < std::min(size, count); ++i) {
                 const auto& pair = pairs[std::size_t(i)].Texts;

@@ -166,13 +166,24 @@ bool CompileVariableProbe(TScriptContext* module, TCodeBuffer* code)
     TDesignator d;
     if (compiler == nullptr || !ParseDesignator(compiler, d, LongNameLimit))
         return false;
+    if (d.Kind == DesignatorLibraryRoutine) {
+        // A name with a library prefix is asked of that library.
+        if (!ImportLibrary(compiler, d.Second, ImportQualifiedName))
+            return false;
+        d.Kind = DesignatorSimple;
+    }
     if (d.Kind != DesignatorSimple && d.Kind != DesignatorElement) {
         ReportUnexpectedToken(compiler);
         return false;
     }
     TSymbolEntry* entry = nullptr;
     std::int32_t index = 0;
-    const bool declared = FindSymbol(compiler->Symbols, d.Name, entry, index);
+    const bool found = FindSymbol(compiler->Symbols, d.Name, entry, index);
+    const bool simple = found && (entry->Kind == SymbolLocalVariable || entry->Kind == SymbolGlobalVariable);
+    const bool array = found && (entry->Kind == SymbolLocalArray || entry->Kind == SymbolGlobalArray);
+    // A name the compiler knows as something else (a routine, a requisite,
+    // a definition, a constant) is no variable: the answer is fixed as false.
+    const bool declared = d.Kind == DesignatorElement ? array : simple;
     CodeBytes bytes{std::uint8_t(d.Kind == DesignatorElement ? 1 : 0), std::uint8_t(declared ? 1 : 0)};
     if (!declared) {
         if (d.Kind == DesignatorElement) {
@@ -183,12 +194,6 @@ bool CompileVariableProbe(TScriptContext* module, TCodeBuffer* code)
                 return false;
         }
         return AppendTo(code, bytes);
-    }
-    const bool simple = entry->Kind == SymbolLocalVariable || entry->Kind == SymbolGlobalVariable;
-    const bool array = entry->Kind == SymbolLocalArray || entry->Kind == SymbolGlobalArray;
-    if ((d.Kind == DesignatorSimple && !simple) || (d.Kind == DesignatorElement && !array)) {
-        ReportNameMessage(compiler, Quoted(d.Name), {TextNotScriptRoutine, TextMayNotDeclare, TextNotVariable});
-        return false;
     }
     if (array && !EmitVariableReference(compiler, bytes, entry))
         return false;

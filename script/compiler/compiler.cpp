@@ -407,8 +407,14 @@ bool TCompiler::Run()
     SaveLexerState(saved);
     // A window handed in by the caller stays the caller's.
     const bool ownWindow = Progress == nullptr && CompileProgressServices.Create != nullptr;
-    if (ownWindow)
+    if (ownWindow) {
         Progress = CompileProgressServices.Create(OptionFlags & 3);
+        // Without its window (not even a silent one) nothing is compiled.
+        if (Progress == nullptr) {
+            RestoreLexerState(saved);
+            return false;
+        }
+    }
     bool stopped = false;
     std::int32_t line = -1;
     bool ok = CompileWithProgress(stopped, line);

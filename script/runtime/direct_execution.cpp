@@ -336,9 +336,11 @@ void DisposePendingTransaction(TScriptContext* module)
 
 namespace {
 
+// What a run leaves pending goes to the user in the transaction dialog.
 bool SaveTransaction(TScriptContext* module, bool kindOne, bool flag)
 {
-    return ScriptData.SaveTransaction == nullptr || ScriptData.SaveTransaction(module, kindOne, flag);
+    return ScriptData.SaveTransaction == nullptr ||
+           ScriptData.SaveTransaction(module, /*direct*/ false, kindOne, flag);
 }
 
 bool AssignPropertyDirect(TScriptModule* module, const ShortStr& name, bool arrayElement)

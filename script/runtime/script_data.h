@@ -29,10 +29,10 @@ struct TScriptDataServices {
     std::int32_t (*AccountCount)() = nullptr;
     bool (*AccountCode)(std::int32_t index, ShortStr& code) = nullptr;
     // Saves the business transaction the script assembled: direct inserts
-    // it, else the user confirms it in the transaction dialog; position is
-    // handed to the dialog. Ends the pending transaction; true when there
-    // was nothing to save.
-    bool (*SaveTransaction)(TScriptContext* module, bool direct, bool position) = nullptr;
+    // it, else the user confirms it in the transaction dialog, which gets
+    // the dialog flag (its answer kept by the run) and position. Ends the
+    // pending transaction; true when there was nothing to save.
+    bool (*SaveTransaction)(TScriptContext* module, bool direct, bool dialogFlag, bool position) = nullptr;
     // Reads or writes the value of the blank field of that name; false when
     // the run has no blank or no such field.
     bool (*BlankFieldValue)(TScriptContext* module, std::string_view name, ValueBuffer& value, ValueType& type,

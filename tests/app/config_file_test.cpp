@@ -25,6 +25,7 @@
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "blanks/elements/image_element.h"
 #include "reports/zo_form.h"
 #include "script/builtins/builtin_host.h"
@@ -341,6 +342,40 @@ TEST_F(ConfigFile, EveryVersionReadsSavesAndReadsBackEqual) {
     EXPECT_EQ(ReadWholeFile(copy), written);
   }
   EXPECT_EQ(BoxCount, 0);
+}
+
+// The database's options file is written relative to the start folder as
+// the environment plug-in makes it (its case kept), and reads back whole; a
+// file outside the start folder is written whole.
+TEST_F(ConfigFile, TheOptionsFileIsWrittenRelativeToTheStartFolderByThePlugin) {
+  ASSERT_TRUE(LoadEnvPlugin());
+  // The program starts in its start folder: a relative name reads back
+  // against the current one.
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  std::string start = current;
+  if (!start.empty() && start.back() == '\\') start.pop_back();
+  struct Case {
+    std::string file, written;
+  };
+  const Case cases[] = {
+      {start + "\\Base\\Lvw.dcf", "Base\\Lvw.dcf"},
+      {"C:\\ELSEWHERE\\LVW.DCF", "C:\\ELSEWHERE\\LVW.DCF"},
+  };
+  for (const Case& c : cases) {
+    ResetDefaults();
+    Folders.StartFolder = ShortStr(start);
+    ShellSettings.DatabaseOptionsFile = ShortStr(c.file);
+    ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+    EXPECT_NE(ReadWholeFile(copy).find(c.written), std::string::npos) << c.file;
+    if (c.written != c.file) EXPECT_EQ(ReadWholeFile(copy).find(c.file), std::string::npos) << c.file;
+    ResetDefaults();
+    Folders.StartFolder = ShortStr(start);
+    int version = 0;
+    ASSERT_TRUE(LoadFrom(copy, version));
+    EXPECT_EQ(UpperShort(ShellSettings.DatabaseOptionsFile).Str(), UpperShort(ShortStr(c.file)).Str()) << c.file;
+  }
+  UnloadEnvPlugin();
 }
 
 TEST_F(ConfigFile, CurrentLayoutValuesLandWhereTheyBelong) {

@@ -206,4 +206,20 @@ TEST_F(DbfListViews, AFoundFileAndALookupShowTheirListDialogs) {
   }
   EXPECT_EQ(text.Str(), A("Банк"));
   EXPECT_EQ(seen, (std::vector<std::string>{A("LOOK.DBF 15 1|Касса|10.25 3|Авансы|7.00"), "0"}));
+  // With the script database closed, and its folder one that cannot be
+  // made (a file stands in its way), a found file opens no list; the box
+  // says the database is not open.
+  const std::string look = DbfFolder() + "LOOK.DBF", saved = DbfSetting;
+  ScriptDatabaseClose();
+  const std::string blocker = folder_ + "\\NOTAFOLDER";
+  CloseHandle(CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DbfSetting = blocker + "\\DEEPER";
+  seen.clear();
+  Boxes.clear();
+  OpenFileByName(ShortStr(look), 0, nullptr, false);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(Reported(TextScriptDatabaseClosed)) << Said();
+  DeleteFileA(blocker.c_str());
+  DbfSetting = saved;
+  EXPECT_TRUE(ScriptDatabaseOpen());
 }

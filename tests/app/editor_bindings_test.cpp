@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "blanks/editor/blank_editor.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "blanks/editor/uni_editor_frame.h"
+#include "editors/source_opening.h"
+#include "app/env_plugin.h"
+#include "outside/lvplug8/lvplug8.h"
 #include "reports/print_preview.h"
 #include "tests/reports/test_printer.h"
 
@@ -75,4 +79,26 @@ TEST(EditorBindings, TheBlankEditorsOptionsComeFromTheirOwnProgramOptionWords) {
   }
   ShellSettings.ProgramOptions = saved;
   ShellSettings.JournalOptions = savedFirst;
+}
+
+// A log's size, which decides whether it opens in the program or in the
+// outside viewer, is read by the environment plug-in.
+TEST(EditorBindings, ALogsSizeComesFromThePlugin) {
+  BindEditorHooks();
+  ASSERT_NE(LogFileSize, nullptr);
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  const std::string path = std::string(folder) + "lv_log_size.log";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(1234, 'x');
+  }
+  const bool loaded = EnvPluginLoaded();
+  ASSERT_TRUE(loaded || LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface));
+  std::uint64_t size = 0;
+  EXPECT_TRUE(LogFileSize(path, size));
+  EXPECT_EQ(size, 1234u);
+  EXPECT_FALSE(LogFileSize(path + ".none", size));
+  if (!loaded) UnloadEnvPlugin();
+  DeleteFileA(path.c_str());
 }

@@ -20,6 +20,11 @@
 #include "script/builtins/object_host.h"
 #include "script/builtins/transaction_objects.h"
 #include "tests/accounting/edit_before_lock.h"
+#include "tests/blanks/dialog_answer.h"
+#include "blanks/dialogs/string_list_view.h"
+#include "reports/choice_dialog.h"
+#include "reports/table_window.h"
+#include "ui/select_dialog.h"
 
 namespace field_lookup_side {
 void UseProgramAccountLookup(bool on);
@@ -438,6 +443,23 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
             (std::vector<std::string>{"62", "*"}));
   WriteText(preset + ".FLT", Oem(Text(17178)) + "=2\r\n");
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, Text(TextPresetNotRead));
+  // A new (or cleared) object shows a new filter's period: from 1 January of
+  // the year of the reporting period's start or the working date, whichever
+  // is earlier, to the later of next 1 January and the period's end. A
+  // preset's date that is no date reads as today, a number is rounded.
+  ShellSettings.WorkingDate = EncodeDayNumber(15, 6, 2025);
+  ShellSettings.JournalOptions.PeriodFirst = EncodeDayNumber(1, 12, 2024);
+  ShellSettings.JournalOptions.PeriodAfter = EncodeDayNumber(1, 3, 2026);
+  const auto dateText = [](DayNumber day) {
+    ShortStr text;
+    DayNumberToDateText(day, text);
+    return text.Str();
+  };
+  EXPECT_EQ(Out({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)"}, {"g.С_ДАТЫ", "g.ПО_ДАТУ"}),
+            (std::vector<std::string>{dateText(EncodeDayNumber(1, 1, 2024)), dateText(EncodeDayNumber(28, 2, 2026))}));
+  WriteText(preset + ".FLT", Oem(Text(17171)) + "=31.02.2025\r\n" + Oem(Text(17173)) + "=2.6\r\n");
+  EXPECT_EQ(Out({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, {"g.С_ДАТЫ", "g.С_НОМЕРА"}),
+            (std::vector<std::string>{dateText(Today()), "3"}));
   // What was read before the value that does not read stays; nothing after.
   WriteText(preset + ".FLT", Oem(Text(17155)) + "=\"62\"\r\n" + Oem(Text(17178)) + "=2\r\n" + Oem(Text(17155)) +
                                  "=\"70\"\r\n");
@@ -539,7 +561,10 @@ TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
   Boxes.clear();
   EXPECT_FALSE(RunMayFail({import, "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Плохая, Два)", "y = 1"}));
   ASSERT_FALSE(Boxes.empty());
-  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+  // The missing account is the run's error, told at its place in the library.
+  const std::string caption = FormatShort1(LoadResString(14306), ShortStr("99")).Str();
+  EXPECT_EQ(Boxes[0].substr(0, caption.size() + 1), caption + "\n");
+  EXPECT_NE(Boxes[0].find("CALLS.LVL"), std::string::npos) << Boxes[0];
 }
 
 // Variables shared under the names given are seen by evaluated texts, also
@@ -566,6 +591,83 @@ TEST_F(ScriptObjects, SharedNamesReachEvaluatedTexts) {
                  "out.ДОБАВИТЬ(В_СТРОКУ(r))", "seen = 0", "ЕСЛИ ВЫЧИСЛИТЬ(\"кк\", r) ТО seen = 1 КОНЕЦ_ЕСЛИ",
                  "out.ДОБАВИТЬ(В_СТРОКУ(seen))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
             (std::vector<std::string>{"12", "0"}));
+}
+
+// The value of an evaluated text goes into the result variable by the
+// store rule of assignments: a variable the call declares takes its type, an
+// object variable takes a copy of the shared object the text names; a number
+// variable refuses a text, and a plain variable refuses an object (the
+// evaluation's copy of it is gone after the call): the call fails.
+TEST_F(ScriptObjects, AnEvaluatedValueIsStoredByTheAssignmentRule) {
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")", "ОБЩИЕ_ИМЕНА(\"тт\", t)",
+                 "ok = ВЫЧИСЛИТЬ(\"\"\"x\"\" + \"\"y\"\"\", новое)", "ОБЪЕКТ(копия, ТИП_СТРОКИ)",
+                 "ok2 = ВЫЧИСЛИТЬ(\"тт\", копия)", "t.ДОБАВИТЬ(\"c\")"},
+                {"ok", "новое", "ok2", "копия.ВСЕГО", "t.ВСЕГО"}),
+            (std::vector<std::string>{Text(TextLogicalTrue), "xy", Text(TextLogicalTrue), "2", "3"}));
+  const std::string failed = FormatShort1(LoadResString(22310), ShortStr(A("ВЫЧИСЛИТЬ"))).Str();
+  ExpectFailure({"r = 0", "ok = ВЫЧИСЛИТЬ(\"\"\"x\"\"\", r)"}, failed);
+  ExpectFailure({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЩИЕ_ИМЕНА(\"тт\", t)", "ok = ВЫЧИСЛИТЬ(\"тт\", r)", "x = r"}, failed);
+  // A text file is one stream: it is never copied into another object, so
+  // an evaluation cannot take a shared one in (14809, then 22145).
+  const std::vector<std::string> sharedFile = {"ОБЪЕКТ(ф, ТИП_ФАЙЛ)", "ОБЩИЕ_ИМЕНА(\"фф\", ф)",
+                                               "ok = ВЫЧИСЛИТЬ(\"1 + 1\")"};
+  ExpectFailure(sharedFile, Text(14809));
+  ExpectFailure(sharedFile, Text(22145));
+}
+
+// A text argument whose type only the run knows (an array's element)
+// compiles; its value decides when it runs.
+TEST_F(ScriptObjects, TextArgumentsOfOpenTypeAreTakenByTheirValue) {
+  Boxes.clear();
+  EXPECT_EQ(Out({"т!1 = \"Проверка\"", "ответ = ОКНО_СООБЩЕНИЯ(т!1, \"T\", \"YES, NO\", \"\")"}, {"ответ"}),
+            (std::vector<std::string>{"YES"}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], A("Проверка"));
+  ClearScriptMessages();
+  EXPECT_FALSE(RunMayFail({"т!1 = 5", "ответ = ОКНО_СООБЩЕНИЯ(т!1, \"T\", \"OK\", \"\")"}));
+  EXPECT_FALSE(ScriptMessages().Messages.empty());
+}
+
+// The choice from a list as a script meets it: its first three logicals
+// open the list's modify, add and delete commands; the help text option is
+// what the dialog's help shows; the chosen line answers by its number.
+TEST_F(ScriptObjects, AChoiceFromAListTakesItsLogicalsAndHelpText) {
+  static std::vector<std::string> helpShown;
+  helpShown.clear();
+  const auto savedHelp = ShowHelpReference;
+  ShowHelpReference = [](const std::string& reference, int16_t) { helpShown.push_back(reference); };
+  struct Case {
+    const char* logicals;
+    bool edit, add, remove;
+  };
+  const Case cases[] = {
+      {"", false, false, false},
+      {", ИСТИНА, ЛОЖЬ, ИСТИНА", true, false, true},
+      {", ЛОЖЬ, ИСТИНА, ЛОЖЬ", false, true, false},
+  };
+  for (const Case& c : cases) {
+    bool edit = false, add = false, remove = false;
+    DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+      auto* window = dynamic_cast<TTableWindow*>(static_cast<TSelectDialog&>(dialog).List);
+      auto* view = window != nullptr ? dynamic_cast<TStringListView*>(window->View) : nullptr;
+      ASSERT_NE(view, nullptr);
+      edit = view->MayEdit;
+      add = view->MayAdd;
+      remove = view->MayDelete;
+      SendMessageA(dialog.HWnd, WM_COMMAND, kCmDialogHelp, 0);
+    });
+    EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")",
+                   std::string("n = ВЫБОР_ИЗ_СПИСКА(t, \"T\", \"\", 0, 2") + c.logicals + "; СПРАВКА = \"LV.HLP>Выбор\")"},
+                  {"n"}),
+              (std::vector<std::string>{"2"}))
+        << c.logicals;
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(edit, c.edit) << c.logicals;
+    EXPECT_EQ(add, c.add) << c.logicals;
+    EXPECT_EQ(remove, c.remove) << c.logicals;
+  }
+  EXPECT_EQ(helpShown, std::vector<std::string>(3, A("LV.HLP>Выбор")));
+  ShowHelpReference = savedHelp;
 }
 
 // A compiled program's shared variable that an evaluated program stores

@@ -112,7 +112,14 @@ TEST_F(ScriptServer, EngineDatePictureAndSettings) {
   const DWORD number = 7;
   RegSetValueExA(key, "PATH", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
   RegSetValueExA(key, "COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  // A value of 255 characters fills the text; one longer than the buffer
+  // is not read.
+  const std::string full(255, 'a'), longer(300, 'b');
+  RegSetValueExA(key, "FULL", 0, REG_SZ, reinterpret_cast<const BYTE*>(full.c_str()), DWORD(full.size() + 1));
+  RegSetValueExA(key, "LONGER", 0, REG_SZ, reinterpret_cast<const BYTE*>(longer.c_str()), DWORD(longer.size() + 1));
   RegCloseKey(key);
+  EXPECT_EQ(Value("ПАРАМЕТР_BDE(\"LVTEST\", \"FULL\")"), full);
+  EXPECT_EQ(Value("ПАРАМЕТР_BDE(\"LVTEST\", \"LONGER\")"), "");
   EXPECT_EQ(Value("ПАРАМЕТР_BDE(\"LVTEST\", \"PATH\")"), text);
   EXPECT_EQ(Value("ПАРАМЕТР_BDE(\"LVTEST\", \"COUNT\")"), "");
   EXPECT_EQ(Value("ПАРАМЕТР_BDE(\"LVTEST\", \"NONE\")"), "");

@@ -250,13 +250,23 @@ TEST_F(ScriptSystemServices, AccountBuiltinsOnEmptyQuantitiesAndMissingAccounts)
                  "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
             std::vector<std::string>{"0"});
 
-  Boxes.clear();
+  // A code the chart lacks (an empty one too) fails the call with the run's
+  // own error, the account caption's text, where the run's messages go.
   std::vector<std::string> none;
   SetListVar(GlobalVariables(), "out", none);
-  WriteSource("MISSING", {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(НАИМЕНОВАНИЕ_СЧЕТА(\"99\"))"});
-  EXPECT_FALSE(CompileAndRunSource(nullptr, ShortStr("missing"), ShortStr("MISSING"), true));
-  ASSERT_FALSE(Boxes.empty());
-  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+  for (const std::string code : {"99", "", "9*"}) {
+    Boxes.clear();
+    ClearScriptMessages();
+    WriteSource("MISSING", {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "к = \"" + code + "\"", "t.ДОБАВИТЬ(НАИМЕНОВАНИЕ_СЧЕТА(к))"});
+    EXPECT_FALSE(CompileAndRunSource(nullptr, ShortStr("missing"), ShortStr("MISSING"), true)) << code;
+    const std::string caption =
+        FormatShort1(LoadResString(14306), ShortStr(code == "9*" ? std::string("9") : code)).Str();
+    bool told = false;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      told = told || std::string(message->TextView()) == caption;
+    EXPECT_TRUE(told) << code;
+    for (const std::string& box : Boxes) EXPECT_NE(box, caption) << code;
+  }
 }
 
 TEST_F(ScriptSystemServices, ScriptLogsNameTheProgramsFoldersAndUser) {
@@ -402,10 +412,22 @@ TEST_F(ScriptPostings, RoundingSwitchAndItsRange) {
       {"ОКРУГЛИТЬ(-1)", "14.9", 1000},     // tens
       {"ОКРУГЛИТЬ(1)", "10.66", 1070},
       {"ОКРУГЛИТЬ(42)", "10.666", 1067},   // off again: money decimals
+      // The argument left out, with or without parentheses, is 42.
+      {"ОКРУГЛИТЬ(0)|ОКРУГЛИТЬ()", "10.666", 1067},
+      {"ОКРУГЛИТЬ(0)|ОКРУГЛИТЬ", "10.666", 1067},
   };
   std::vector<TSavedPosting> expected;
   for (const Case& c : cases) {
-    Run({c.rounding, std::string("ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", ") + c.sum + ")", "СОХРАНИТЬ_ОПЕРАЦИЮ!"});
+    std::vector<std::string> lines;
+    for (std::string rest = c.rounding;;) {
+      const std::size_t bar = rest.find('|');
+      lines.push_back(rest.substr(0, bar));
+      if (bar == std::string::npos) break;
+      rest = rest.substr(bar + 1);
+    }
+    lines.push_back(std::string("ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", ") + c.sum + ")");
+    lines.push_back("СОХРАНИТЬ_ОПЕРАЦИЮ!");
+    Run(lines);
     expected.push_back({"50", "60", c.hundredths});
   }
   std::vector<TSavedPosting> postings;
@@ -433,6 +455,43 @@ TEST_F(ScriptPostings, TheMaskAddsOnePostingPerLeafAccountWithItsSubstitution) {
   const auto saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"411", "601", 500}, {"412", "602", 500}}));
+}
+
+// Two accounts of fixed prices that differ: the script is told (14257) and
+// the posting is made, its quantity by the credit account's price. A
+// typeless account with a typed one is refused with the pair check's
+// message, and nothing is posted.
+TEST_F(ScriptPostings, PairsOfAccountsAgreeOrAreRefused) {
+  const auto fixed = [&](const char* code, double price, std::uint16_t type) {
+    TAccountRecord account(code, std::uint16_t(type | kAccountQuantities), A("Товар"));
+    account.PriceType = 1;
+    account.FixPrice = price;
+    ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk) << code;
+  };
+  fixed("41", 10, 1);
+  fixed("42", 20, 1);
+  fixed("43", 20, 0);
+  const auto told = [](std::uint16_t id) {
+    std::string start = Text(id);
+    start.resize(std::min(start.find('%'), start.size()));
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      if (std::string(message->TextView()).find(start) != std::string::npos) return true;
+    return false;
+  };
+  ClearScriptMessages();
+  RunMayFail({"ДОБАВИТЬ_ПРОВОДКУ(\"41\", \"42\", 100)", "СОХРАНИТЬ_ОПЕРАЦИЮ!"});
+  EXPECT_TRUE(told(14257));
+  auto saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"41", "42", 10000}}));
+  std::vector<std::int32_t> numbers;
+  ASSERT_TRUE(TransactionNumbersOfDate(*journal_, Today(), numbers));
+  EXPECT_DOUBLE_EQ(journal_->FindTransaction(numbers[0])->Postings[0]->Quantity, 5);
+
+  ClearScriptMessages();
+  EXPECT_FALSE(RunMayFail({"ДОБАВИТЬ_ПРОВОДКУ(\"42\", \"43\", 100)", "СОХРАНИТЬ_ОПЕРАЦИЮ!"}));
+  EXPECT_TRUE(told(14208));
+  EXPECT_EQ(Saved().size(), 1u);
 }
 
 TEST_F(ScriptPostings, TheWorkPlaceAndAFailedInsert) {
@@ -995,7 +1054,7 @@ TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
 // A posting of another date saves the pending transaction through the
 // transaction dialog first: OK writes it as the script built it (the
 // dialog counts a new transaction with postings as changed); the last one
-// is written directly at the run's end.
+// goes to the dialog at the run's end.
 TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
   AddAccount("50", "Касса");
   AddAccount("60", "Поставщики");
@@ -1007,7 +1066,9 @@ TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
   Run({"ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 12.34, 01.03.2025)",
        "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", 5, 02.03.2025)"});
   TransactionDialogShownHook = nullptr;
-  EXPECT_EQ(shown, 1);
+  // The first when the second names another date, the second at the run's
+  // end: both through the dialog.
+  EXPECT_EQ(shown, 2);
   const auto first = Saved(EncodeDayNumber(1, 3, 2025));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1234}}));
@@ -1029,9 +1090,9 @@ std::int32_t ScarceIds(const ShortStr& table, std::int32_t count) {
 
 }  // namespace
 
-// The transaction a script built, saved through the dialog: OK stores it
-// and leaves the dialog answer as the last save left it; save-and-new
-// stores it too and sets the answer; a store that fails ends the dialog
+// The transaction a script built, saved through the dialog with the
+// built-ins' dialog flag 0: OK stores it and the answer is that 0;
+// save-and-new stores it too and sets the answer; a store that fails ends the dialog
 // with the run-time error 22157 and nothing of the transaction written,
 // whether no ID or only the first was to be had; cancel drops it.
 TEST_F(ScriptAccounts, TheDialogSaveRecordsItsAnswerAndReportsAFailedStore) {
@@ -1048,7 +1109,7 @@ TEST_F(ScriptAccounts, TheDialogSaveRecordsItsAnswerAndReportsAFailedStore) {
     TRootObject* pending = transaction;
     std::memcpy(stop + PendingTransactionAt, &pending, sizeof pending);
     stop[StatusByte1] = stop[StatusByte2] = 0;
-    ScriptSaveTransaction(module, false, true);
+    ScriptSaveTransaction(module, false, false, true);
     TRootObject* left = nullptr;
     std::memcpy(&left, stop + PendingTransactionAt, sizeof left);
     EXPECT_EQ(left, nullptr) << "the pending transaction ends with the save";
@@ -1068,9 +1129,9 @@ TEST_F(ScriptAccounts, TheDialogSaveRecordsItsAnswerAndReportsAFailedStore) {
   save(200);
   EXPECT_EQ(stop[StatusByte2], 1);
   EXPECT_EQ(stop[OutcomeByte], 1);
-  press = IDOK;  // the answer stays as the last save left it
+  press = IDOK;  // the built-ins' flag 0 goes in again: a plain OK clears it
   save(300);
-  EXPECT_EQ(stop[OutcomeByte], 1);
+  EXPECT_EQ(stop[OutcomeByte], 0);
   stop[OutcomeByte] = 0;
   press = IDCANCEL;
   save(400);

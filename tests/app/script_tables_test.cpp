@@ -142,7 +142,9 @@ TEST_F(ScriptTables, SqlResultsAreWalkedAndChangesLeaveTheTableCurrent) {
       "  o.ДОБАВИТЬ(В_СТРОКУ(v10))",
       "КОНЕЦ_ЦИКЛА",
       "o.ДОБАВИТЬ(В_СТРОКУ(q.ВРЕМЕННАЯ) + \" \" + В_СТРОКУ(t.ВРЕМЕННАЯ))",
-      "t.ВЫПОЛНИТЬ_SQL(\"UPDATE ITEMS SET Q = Q + 1\")",
+      // A text whose type only the run knows: an array's element.
+      "sql!1 = \"UPDATE ITEMS SET Q = Q + 1\"",
+      "t.ВЫПОЛНИТЬ_SQL(sql!1)",
       "o.ДОБАВИТЬ(t.ИМЯ_ФАЙЛА)",
       "t.ПЕРВАЯ",
       "x = t.СЛЕДУЮЩАЯ",

@@ -523,7 +523,7 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
   const struct {
     uint16_t id;
     const char* value;
-  } refused[] = {{17175, "1.005"}, {17175, "abc"}, {17173, "x"}, {17178, "2"}, {17171, "31.02.2020"}};
+  } refused[] = {{17175, "1.005"}, {17175, "abc"}, {17173, "x"}, {17178, "2"}};
   for (const auto& r : refused) {
     SCOPED_TRACE(r.value);
     ShortStr line(std::string_view(LoadResString(r.id).Str() + "=" + r.value));
@@ -532,6 +532,14 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
     kept.DebitMask = ShortStr("KEPT");
     EXPECT_FALSE(LoadFilterPresetText(kept, line.Str() + "\r\n" + text));
     EXPECT_EQ(kept.DebitMask, "KEPT");
+  }
+  // A date that is no date reads as today.
+  {
+    ShortStr line(std::string_view(LoadResString(17171).Str() + "=31.02.2020"));
+    AnsiToOemShort(line);
+    TPostingFilter dated;
+    EXPECT_TRUE(LoadFilterPresetText(dated, line.Str() + "\r\n"));
+    EXPECT_EQ(dated.PeriodFirst, Today());
   }
   TPostingFilter unknown;
   EXPECT_TRUE(LoadFilterPresetText(unknown, "NOSUCHNAME=?\r\nno equals sign\r\n" + text));

@@ -55,10 +55,18 @@ class TypicalOpDialog : public ScriptPostings {
   void SetUp() override {
     ScriptPostings::SetUp();
     TypicalOperationDialogShownHook = &DialogSteps::Shown;
+    // The transaction the code built goes to the user in the transaction
+    // dialog at the run's end; OK stores it.
+    transactionDialogs_ = 0;
+    TransactionDialogShownHook = [this](TDialog& dialog) {
+      ++transactionDialogs_;
+      PressOk(dialog);
+    };
     AddAccount("50", "Касса");
     AddAccount("60", "Поставщики");
   }
   void TearDown() override {
+    TransactionDialogShownHook = nullptr;
     TypicalOperationDialogShownHook = nullptr;
     DialogSteps::Start({});
     ScriptPostings::TearDown();
@@ -72,6 +80,7 @@ class TypicalOpDialog : public ScriptPostings {
     std::ofstream(folder_ + "\\OPS.TOP", std::ios::binary) << text;
     return RunTypicalOperationByName(nullptr, "<" + folder_ + "\\OPS> " + A(name), false);
   }
+  int transactionDialogs_ = 0;
 };
 
 }  // namespace
@@ -121,6 +130,7 @@ TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
   ASSERT_TRUE(RunOperation(body)) << (Boxes.empty() ? std::string() : Boxes[0]);
   EXPECT_TRUE(TypicalDialogAccepted);
   EXPECT_GE(labels, 3);
+  EXPECT_EQ(transactionDialogs_, 1);
   const auto saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Document, "427");
@@ -131,6 +141,7 @@ TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
   DialogSteps::Start({[](TTypicalOperationDialog& d) { Click(d.BarButtonWithCommand(IDCANCEL)); }});
   RunOperation(body);
   EXPECT_FALSE(TypicalDialogAccepted);
+  EXPECT_EQ(transactionDialogs_, 1);
   EXPECT_EQ(Saved().size(), 1u);
 }
 

@@ -273,10 +273,13 @@ class CompiledOperationPostings : public ScriptPostings {
     savedProgress_ = CompileProgressServices;
     CompileProgressServices = {};
     TypicalOperationDialogShownHook = &OperationDialogSteps::Shown;
+    // The run's transaction is confirmed in the transaction dialog.
+    TransactionDialogShownHook = [](TDialog& dialog) { PressOk(dialog); };
     AddAccount("50", "Касса");
     AddAccount("60", "Поставщики");
   }
   void TearDown() override {
+    TransactionDialogShownHook = nullptr;
     TypicalOperationDialogShownHook = nullptr;
     OperationDialogSteps::Start({});
     CompileProgressServices = savedProgress_;

@@ -219,6 +219,7 @@ TEST_F(DocumentOutput, StyledFieldsImagesFramesButtonsAndBreaks)
         EXPECT_EQ(image->PrintOnly != 0, (c.flags & ImagePrintOnly) != 0);
         EXPECT_EQ(image->Width, 8);
         EXPECT_EQ(image->Height, 4);
+        EXPECT_TRUE(image->AddedAtRunTime);
     }
 
     for (std::int32_t style : {0, 2, 5}) {

@@ -307,6 +307,11 @@ TEST_F(DocumentBuiltinsTest, OutputFieldsTakeTheirSizesAndFlags)
     // A width beyond a byte fails the run.
     EXPECT_FALSE(Run({"ПОЛЕ_ВЫВОДА(1, 1, \"x\", 300)"}));
     EXPECT_TRUE(Calls.empty());
+    // So does a font size beyond a byte, told by the byte range error.
+    ClearScriptMessages();
+    EXPECT_FALSE(Run({"ПОЛЕ_ВЫВОДА(1, 1, \"x\", f)"}, 300));
+    EXPECT_TRUE(Calls.empty());
+    EXPECT_TRUE(HasMessageStarting(TextByteOutOfRange)) << Messages();
 }
 
 TEST_F(DocumentBuiltinsTest, FramesBreaksAndImagesAreBoundedAndReportRefusals)

@@ -93,6 +93,12 @@ TEST_F(CompileProgressWindowTest, ShownDuringACompileAndStoppedByItsButton)
     ClearScriptMessages();
     EXPECT_TRUE(Compile(4)) << (MessageTexts().empty() ? "" : MessageTexts()[0]);
     EXPECT_EQ(StopMessages(), 0);
+
+    // A window that cannot be made: nothing is compiled, nothing saved.
+    std::filesystem::remove(folder_ + "\\PROG.LVX");
+    CompileProgressServices.Create = [](std::uint32_t) -> void* { return nullptr; };
+    EXPECT_FALSE(Compile(4));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "\\PROG.LVX"));
 }
 
 TEST_F(CompileProgressWindowTest, TextsCountersAndTheEndWait)

@@ -1114,6 +1114,16 @@ TEST_F(CompileTest, LibraryDeclarationRules)
     ASSERT_TRUE(Compile({"x = [\"CTLIB5\"].Пять + 1"})) << FirstMessage();
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(Number("x"), 6);
+    // Asked whether a variable exists, a name with a library prefix is looked
+    // for in that library, and a name the compiler knows as a routine or a
+    // built-in is no variable: answers fixed while compiling, no error.
+    Library("CTLIB10.LVL", {"ПЕРЕМЕННАЯ Счет = 7", "ПРОЦЕДУРА ЧИСЛО: Шесть", "  Шесть = 6", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    ASSERT_TRUE(Compile({"x = ?(ЕСТЬ_ПЕРЕМЕННАЯ([\"CTLIB10\"].Счет), 1, 0) + "
+                         "?(ЕСТЬ_ПЕРЕМЕННАЯ([\"CTLIB10\"].Шесть), 10, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(АБС), 100, 0) + "
+                         "?(ЕСТЬ_ПЕРЕМЕННАЯ(Шесть[1]), 1000, 0)"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 1);
 }
 
 TEST_F(CompileTest, FreeTextInALibraryAsItsOptionsSay)
@@ -2662,9 +2672,6 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {71, "(a)", TextRoutinesNotCompiled},
         {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
         {37, "(\"01\", \"N\", \"ЧТО-ТО\")", TextBadAccountTypeWords},
-        {137, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 1, \"T\", \"t\", 1, \"i\", [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17])",
-         TextTooManySubscripts},
-        {137, "(\"M\", НЕЧТО)", TextInvalidRequest},
         {28, "(\"T\", [СПИСОК_ПОЛЕЙ(\"НЕТ\")])", 22331},
         {28, "([*\"a\", *\"b\"])", 22222},
         {28, "(\"T\", [\"a\":\"A\":256])", 0},
@@ -2678,6 +2685,22 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
             EXPECT_TRUE(HasMessageStarting(c.Text)) << c.Arguments << FirstMessage();
         else
             EXPECT_FALSE(ScriptMessages().Messages.empty()) << c.Arguments;
+    }
+    // The module request's own texts.
+    const struct {
+        const char* Arguments;
+        const char* Text;
+    } requests[] = {
+        {"(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 1, \"T\", \"t\", 1, \"i\", [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17])",
+         "too many subscripts"},
+        {"(\"M\", НЕЧТО)", "invalid request"},
+    };
+    for (const auto& c : requests) {
+        ClearScriptMessages();
+        std::vector<std::uint8_t> block(FormById(137)->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        EXPECT_FALSE(FormById(137)->ParseConstants(module, block.data())) << c.Arguments;
+        EXPECT_NE(FirstMessage().find(c.Text), std::string::npos) << c.Arguments << FirstMessage();
     }
 }
 

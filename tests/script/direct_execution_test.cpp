@@ -129,7 +129,7 @@ TEST_F(DirectExecutionTest, LeaveAtTopLevelEndsTheRunNormally)
 {
     static int saved = 0;
     saved = 0;
-    ScriptData.SaveTransaction = [](TScriptContext*, bool, bool) {
+    ScriptData.SaveTransaction = [](TScriptContext*, bool, bool, bool) {
         ++saved;
         return true;
     };
