@@ -684,7 +684,7 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
       EXPECT_FALSE(LoadPostingFilter(kept, *part, version)) << cut;
       CloseStream(part);
       EXPECT_EQ(kept.DebitMask, cut >= debitEnd ? "60" : "*") << cut;
-      EXPECT_EQ(kept.CreditMask, cut >= debitEnd + (version <= 2 ? 13 : 2) ? "51" : "*") << cut;
+      EXPECT_EQ(kept.CreditMask, cut >= debitEnd + (version <= 2 ? 13 : 3) ? "51" : "*") << cut;
       EXPECT_EQ(kept.Flags, 0) << cut;
       EXPECT_EQ(kept.PeriodFirst == 100, cut >= 4) << cut;
     }
