@@ -112,6 +112,22 @@ TEST_F(AccountTreeTest, WalksDownAndBackUpByKeys) {
   EXPECT_TRUE(view->AtTop) << "a leaf is not entered";
 }
 
+// Typing looks for the text among the codes, wherever the cursor stands,
+// and goes on among the names.
+TEST_F(AccountTreeTest, TypeAheadFindsCodesThenNames) {
+  TAccountRecord capital("80", 2, Utf8ToAnsi("Капитал"));
+  ASSERT_TRUE(AddAccountWithParents(*chart, capital));
+  TAccountTreeView* codes = MakeView("", 0);
+  Choose(codes, "8");
+  TableViewGoTo(codes, 1, codes->CurRow);
+  TypeText(codes, "6");
+  EXPECT_EQ(Current(codes), "60");
+  TAccountTreeView* names = MakeView("", 0);
+  Choose(names, "10");
+  TypeText(names, Utf8ToAnsi("Кап"));
+  EXPECT_EQ(Current(names), "80");
+}
+
 // The legal-reference command is always on and looks up the text the
 // tree's window offers.
 TEST_F(AccountTreeTest, TheLegalReferenceLooksUpTheWindowsText) {
