@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "accounting/account_codes.h"
 #include "accounting/balance_edit.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/opening_balances.h"
@@ -66,6 +67,60 @@ std::string ControlText(HWND window)
     return text;
 }
 
+constexpr std::uint16_t kTextNoCode = 14414, kTextBadCode = 15208;
+// Posted to the code field once the focus has left it.
+constexpr UINT kMsgCheckLeftCode = WM_USER + 0x2A1;
+
+// The code's own level: a text the levels' rules refuse is told as soon as
+// the user leaves the field for another of the dialog's fields (OK checks
+// it anyway, Cancel does not need it).
+class TAccountCodeField : public TInputField {
+ public:
+  TAccountCodeField(TDialog* dialog, int column, int line, int width, uint16_t options, std::string prefix)
+      : TInputField(dialog, column, line, width, 1, options), Prefix(std::move(prefix))
+  {
+  }
+  bool Dispatch(TMessage& msg) override
+  {
+      if (msg.Message == kMsgCheckLeftCode) {
+          if (HWnd && IsWindowEnabled(HWnd) && !Validate(true))
+              SetFocus(HWnd);
+          msg.Result = 0;
+          return true;
+      }
+      const bool handled = TInputField::Dispatch(msg);
+      if (msg.Message == WM_KILLFOCUS && LeavesForAField(reinterpret_cast<HWND>(msg.WParam)))
+          PostMessageA(HWnd, kMsgCheckLeftCode, 0, 0);
+      return handled;
+  }
+  bool ValidateText(ShortStr& text) override
+  {
+      if (text.Empty()) {
+          ShowErrorBox(Dialog, LoadResString(kTextNoCode).View());
+          return false;
+      }
+      if (!ValidCodeLevel(text.View())) {
+          ShowErrorBox(Dialog, FormatShort1(LoadResString(kTextBadCode), ShortStr(Prefix + text.Str())).View());
+          return false;
+      }
+      return true;
+  }
+
+ private:
+  // Another control of this dialog other than a push button (OK and Cancel
+  // have their own ways), not a box shown meanwhile.
+  bool LeavesForAField(HWND to) const
+  {
+      if (!to || !Dialog || !Dialog->HWnd || !IsChild(Dialog->HWnd, to) || !HWnd || !IsWindowEnabled(HWnd))
+          return false;
+      char className[16] = {};
+      GetClassNameA(to, className, sizeof className);
+      const LONG type = GetWindowLongA(to, GWL_STYLE) & BS_TYPEMASK;
+      return !(lstrcmpiA(className, "Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON));
+  }
+  std::string Prefix;
+};
+
 }  // namespace
 
 TAccountDialog::TAccountDialog(TWindowBase* parent, const char* templateName, int width, int height,
@@ -91,8 +146,8 @@ bool TAccountDialog::BuildControls()
             return false;
         codeColumn += static_cast<int>(prefix.size()) + 2;
     }
-    Code = new (std::nothrow) TInputField(this, codeColumn, 6, std::min(codeRoom, 30), 1,
-                                          static_cast<uint16_t>(codeRoom));
+    Code = new (std::nothrow) TAccountCodeField(this, codeColumn, 6, std::min(codeRoom, 30),
+                                                static_cast<uint16_t>(codeRoom), prefix);
     if (!Code || !AddControl(Code, prefix.empty() ? ResText(kTextCode).c_str() : nullptr))
         return false;
     // Levels are separated by the dialog, and these never stand in a code.
@@ -299,6 +354,7 @@ bool TChartAccountEdit::Begin(TWindowBase* parent, const TAccountTables& tables,
         if (!OwnBalance) {
             OwnBalance = std::make_unique<TBalanceRecord>();
             OwnBalance->Code = account->Code;
+            OwnBalance->Kind = BalanceKindOfAccount(*account);
         }
         OwnBalance->Table = &tables.Balances;
         balance = OwnBalance.get();
@@ -318,13 +374,15 @@ TChartAccountEdit::~TChartAccountEdit()
 
 bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account,
                       TBalanceRecord* balance, const std::string& levelPrefix, std::uint16_t parentType,
-                      bool groupRow)
+                      bool groupRow, std::string* storedCode)
 {
     TChartAccountEdit edit;
     edit.Begin(parent, tables, account, balance, levelPrefix, parentType);
     TAccountStoreResult result = TAccountStoreResult::Unchanged;
     RunAccountDialog(parent, ResText(edit.Request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), edit.Request,
                      &tables, parentType, groupRow, nullptr, &result);
+    if (result == TAccountStoreResult::Stored && storedCode && edit.Request.Account)
+        *storedCode = edit.Request.Account->Code.Str();
     return result == TAccountStoreResult::Stored;
 }
 

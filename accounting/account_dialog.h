@@ -76,10 +76,11 @@ bool EditAccountDialog(TWindowBase* parent, TAccountRecord& account, TBalanceRec
 // Edits (account given) or adds (nil: a new account below the level prefix,
 // "" at the top, with the parent's type bits) an account of the chart and
 // stores it; true when something was stored. A lock refused or a code the
-// user may not write makes the dialog read-only.
+// user may not write makes the dialog read-only. The stored code is given
+// in storedCode when asked.
 bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account,
                       TBalanceRecord* balance, const std::string& levelPrefix, std::uint16_t parentType,
-                      bool groupRow);
+                      bool groupRow, std::string* storedCode = nullptr);
 // The question for a pasted account whose code exists: replace, skip or
 // edit (kExisting…), 0 cancelled.
 int AskExistingAccountDialog(TRootObject* owner, const TAccountRecord& existing);

@@ -264,7 +264,7 @@ bool MoveAccountBalance(TWindowBase* owner, TPlScetTable& chart, TPlOstTable& ba
             continue;  // the name shows "???": the user picks another
         if (AccountIsGroup(*target) && !AskYesNo(owner, Formatted(kTextDestinationIsGroup, destination)))
             continue;
-        return MoveBalanceToAccount(balances, account.Code.View(), destination, true);
+        return MoveBalanceToAccount(balances, account.Code.View(), destination, true, target.get());
     }
 }
 

@@ -233,7 +233,8 @@ bool ChangeAccountCode(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& 
            ChangeAccountCodeInPostings(journal, oldCode, code, true) && scope.Commit();
 }
 
-bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std::string_view toCode, bool add)
+bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std::string_view toCode, bool add,
+                          const TAccountRecord* destination)
 {
     auto from = FindBalanceRecord(balances, fromCode);
     if (!from)
@@ -243,10 +244,13 @@ bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std:
         to = std::make_unique<TBalanceRecord>();
         to->Table = &balances;
         to->Code = ShortStr(toCode);
-        to->Kind = from->Kind;
+        to->Kind = destination ? BalanceKindOfAccount(*destination) : from->Kind;
     }
-    to->Sum = add ? to->Sum + from->SumValue() : from->SumValue();
-    to->Quantity = add ? to->Quantity + from->QuantityValue() : from->QuantityValue();
+    // The destination's kind says what it keeps.
+    if (to->Kind <= kBalanceQuantity)
+        to->Sum = add ? to->Sum + from->SumValue() : from->SumValue();
+    if (to->Kind == kBalanceQuantity)
+        to->Quantity = add ? to->Quantity + from->QuantityValue() : from->QuantityValue();
     return StoreBalanceRecord(balances, *to, false) && balances.DeleteRecord(*from, true);
 }
 

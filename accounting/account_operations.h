@@ -32,8 +32,12 @@ bool ChangeAccountCodeInTable(TDbTable& table, std::string_view oldCode, std::st
 bool ChangeAccountCode(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, std::string_view oldCode,
                        std::string_view newCode);
 // Moves the balance of one account onto another (added to or replacing its
-// own) and deletes the first; true also when there was nothing to move.
-bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std::string_view toCode, bool add);
+// own) and deletes the first; true also when there was nothing to move. A
+// destination without a balance gets one of its account's kind (of the
+// source's when the account is not given); a sum-only balance takes no
+// quantity.
+bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std::string_view toCode, bool add,
+                          const TAccountRecord* destination = nullptr);
 
 // The quote character the code can stand between in a statement (the
 // double quote unless the code holds one); 0, after the warning naming the

@@ -86,7 +86,9 @@ class TJournalLock {
  public:
   explicit TJournalLock(THozOpTable& journal) : journal_(journal) {}
   ~TJournalLock() { Release(); }
-  bool Take() { return locked_ = journal_.LockTable(true); }
+  // While another work place holds the journal the user is asked to try
+  // again; a refusal is then theirs, not a silent one.
+  bool Take() { return locked_ = journal_.LockTable(false); }
   bool Held() const { return locked_; }
   void Release()
   {

@@ -9,6 +9,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
+#include "accounting/money.h"
 #include "accounting/opening_balances.h"
 #include "accounting/posting_recalculation.h"
 #include "accounting/program_tables.h"
@@ -86,6 +87,11 @@ bool StoreBalanceEditData(const TBalanceEditData& data, TAccountRecord& account,
         quantity = -quantity;
     }
     bool changed = false;
+    // A quantity account's balance keeps its quantity only as kind "K": a
+    // record left at "S" would drop a typed quantity, and one with sum 0
+    // and a quantity would count as empty and be deleted.
+    if (AccountIsQuantityLeaf(account))
+        balance.Kind = BalanceKindFromChoice(data.PriceKind);
     if (sum != balance.Sum) {
         balance.Sum = sum;
         changed = true;
@@ -180,6 +186,7 @@ TBalanceSaveResult SaveBalanceEdit(TRootObject* owner, const TAccountTables& tab
     }
     save.Account->CopyContentFrom(account);
     CopyRecordIdentity(*save.Account, account);
+    save.Balance->Kind = balance.Kind;
     save.Balance->Sum = balance.Sum;
     save.Balance->Quantity = balance.Quantity;
     CopyRecordIdentity(*save.Balance, balance);
@@ -203,10 +210,11 @@ TBalanceDialog::TBalanceDialog(TWindowBase* parent, const char* templateName, in
 bool TBalanceDialog::BuildControls()
 {
     Caption = TDisplayField::Create(this, Data.Caption.Str().c_str(), 2, 2, 71);
-    Sum = new (std::nothrow) TNumberField(this, 2, 5, 23, 2, -1e15L, 1e15L, true, false);
+    const auto decimals = static_cast<std::uint8_t>(MoneyDecimals());
+    Sum = new (std::nothrow) TNumberField(this, 2, 5, 23, decimals, -1e15L, 1e15L, true, false);
     Side = CreateRadioGroup(this, 30, 5, ResTextList({kTextDebit, kTextCredit}), Text(kTextSide).c_str(), true);
     Unit = new (std::nothrow) TInputField(this, 2, 9, 4, 1, 3);
-    Price = new (std::nothrow) TNumberField(this, 20, 9, 23, 2, -999999999999999.99L, 999999999999999.99L, true,
+    Price = new (std::nothrow) TNumberField(this, 20, 9, 23, decimals, -999999999999999.99L, 999999999999999.99L, true,
                                             false);
     Quantity = new (std::nothrow) TNumberField(this, 48, 9, 23, kFreeDecimals, -99999999999999.0L,
                                                99999999999999.0L, true, false);

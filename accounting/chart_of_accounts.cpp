@@ -154,6 +154,17 @@ bool AccountHasFixedPrice(const TAccountRecord& account)
 {
     return (account.Flags & kAccountQuantities) && account.PriceType == 1;
 }
+
+std::string AnalyticOwnerCode(TPlScetTable& chart, std::string_view code)
+{
+    const int levels = AccountCodeLevelCount(code);
+    for (int level = 1; level <= levels; ++level) {
+        const std::unique_ptr<TAccountRecord> account = chart.FindAccount(AccountCodeLevelPrefix(code, level));
+        if (account && AccountIsAnalytic(*account))
+            return AccountCodeLevelPrefix(code, level - 1);
+    }
+    return {};
+}
 bool AccountIsQuantityLeaf(const TAccountRecord& account)
 {
     return (account.Flags & kAccountQuantities) && !AccountIsGroup(account);

@@ -99,6 +99,10 @@ class TPlScetTable : public TDbTable {
 // Whether the current user may read (write) the account. Without a users
 // table (tools and tests that keep only a chart) the chart is not
 // restricted; the program always opens the chart behind a log-in.
+// The code of the account an analytic item belongs to: the level above the
+// first level of the code whose account is analytic; empty when none is.
+std::string AnalyticOwnerCode(TPlScetTable& chart, std::string_view code);
+
 bool ChartReadAllowed(std::string_view code);
 bool ChartWriteAllowed(std::string_view code);
 

@@ -345,6 +345,10 @@ void THozOpTable::SetDatabase(hBdeDb database, bool readOnly)
     TBdeTable::SetDatabase(database, readOnly);
 }
 
+// The postings go with their transactions under the one question the
+// journal's emptying asks (naming the journal): a No for the transactions
+// after a Yes for the postings would leave transactions without postings
+// and their sums stale.
 bool THozOpTable::Empty()
 {
     ForgetNumbersInDate();

@@ -88,6 +88,8 @@ std::uint8_t BalanceKindOfAccount(const TAccountRecord& account)
     return AccountIsQuantityLeaf(account) ? kBalanceQuantity : kBalanceSum;
 }
 
+std::uint8_t BalanceKindFromChoice(int choice) { return choice == 2 ? kBalanceNone : kBalanceQuantity; }
+
 TPlOstTable::TPlOstTable(hBdeDb database, uint16_t flags) : TDbTable(database, "PLOST", flags) {}
 
 TDbRecord* TPlOstTable::NewRecord(TPositionContext& context) { return new TBalanceRecord(this, &context); }
@@ -131,13 +133,15 @@ bool BeginBalanceCache(TPlOstTable& table)
         return true;
     auto cache = std::make_unique<std::map<std::string, std::unique_ptr<TBalanceRecord>, TPlOstTable::TCodeOrder>>();
     bool ok = true;
-    table.ScanRecords([&](TDbRecord& record) {
+    const std::int32_t scanned = table.ScanRecords([&](TDbRecord& record) {
         auto& balance = static_cast<TBalanceRecord&>(record);
         ok = ok && balance.ReadOk;
         cache->emplace(std::string(balance.Code.View()), CloneBalance(table, balance));
         return false;
     });
-    if (!ok) {
+    // A scan that stopped on an engine error holds part of the table at
+    // best: the look-ups go to the table then.
+    if (!ok || scanned != kVisitedAll) {
         --table.CacheUses;
         return false;
     }

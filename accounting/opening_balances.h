@@ -35,6 +35,9 @@ class TBalanceRecord : public TDbRecord {
 
 // Kind 1 for a quantity leaf, else kind 0.
 std::uint8_t BalanceKindOfAccount(const TAccountRecord& account);
+// The kind of a quantity account's balance from the price kind chosen for
+// it: choice 2 keeps neither sum nor quantity, any other both.
+std::uint8_t BalanceKindFromChoice(int choice);
 
 class TPlOstTable : public TDbTable {
  public:

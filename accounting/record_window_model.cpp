@@ -6,8 +6,11 @@
 
 #include "accounting/account_codes.h"
 #include "accounting/account_order.h"
+#include "accounting/cache_scope.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_table.h"
+#include "accounting/posting_filter.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
@@ -165,19 +168,19 @@ bool TRecordWindowModel::BuildRows() {
   }
   const std::string text = AccountText();
   UnionType = !text.empty() && text != "*" ? 0 : 3;
-  const int startType = UnionType;
+  // In the chart's order each account that belongs adds its type: once a
+  // typed account is in, the untyped (off-balance) ones after it are not.
+  std::vector<const TAccountInfo*> order;
+  for (const TAccountInfo& account : chart_) order.push_back(&account);
+  std::stable_sort(order.begin(), order.end(), [](const TAccountInfo* a, const TAccountInfo* b) {
+    return CompareAccountCodes(a->Code, b->Code) < 0;
+  });
   std::vector<std::string> codes;
-  for (const TAccountInfo& account : chart_) {
+  for (const TAccountInfo* account : order) {
     std::string rowCode;
-    UnionType = startType;
-    const bool belongs = Belongs(account.Code, account.Type, rowCode);
-    UnionType = startType;
-    if (!belongs) continue;
+    if (!Belongs(account->Code, account->Type, rowCode)) continue;
+    UnionType |= account->Type;
     codes.push_back(rowCode);
-  }
-  for (const TAccountInfo& account : chart_) {
-    std::string rowCode;
-    if (Belongs(account.Code, account.Type, rowCode)) UnionType |= account.Type;
   }
   // Accounts cut to one row code make that code's rows once.
   for (const std::string& code : codes) {
@@ -365,7 +368,10 @@ bool TRecordWindowModel::ApplyBalances() {
 
 void TRecordWindowModel::CarryOrRemove() {
   if (TransactionsMode) return;
-  if ((Options.Flags & rwKeepEmptyPeriods) && (Options.Flags & rwBalances) && !AccountsAsRows()) {
+  // Sub-periods without postings are kept; with balances they carry the
+  // balance of the row above.
+  if (Options.Flags & rwKeepEmptyPeriods) {
+    if (!(Options.Flags & rwBalances) || AccountsAsRows()) return;
     const int columns[] = {ColumnOf(rcClosingDebit), ColumnOf(rcClosingCredit)};
     std::vector<TRecordCell> carried(Columns.size());
     for (size_t i = 0; i < Rows.size(); ++i) {
@@ -400,7 +406,7 @@ TRecordReloadResult TRecordWindowModel::Reload() {
   MissingCode.clear();
   AnyQuantities = false;
   if (!PlScetTable) return TRecordReloadResult::Failed;
-  FilterActive = JournalRestricted();
+  FilterActive = HozOpTable && HozOpTable->Filter && HozOpTable->Filter->IsSwitchedOn();
   const std::string text = AccountText();
   TransactionsMode = Options.PeriodStep == 0 && !AccountsAsRows();
   Multi = AccountsAsRows() || text.empty() || text.size() > kAccountCodeMax || text.find('*') != std::string::npos ||
@@ -442,6 +448,11 @@ TRecordReloadResult TRecordWindowModel::Reload() {
       InsertColumn(rcClosingCredit, {});
     }
   }
+  // The chart's and the balances' caches held over both walks.
+  struct TScopeCloser {
+    void operator()(TCacheScope* scope) const { DisposeObject(scope); }
+  };
+  const std::unique_ptr<TCacheScope, TScopeCloser> caches(TCacheScope::Create(true, true));
   TMovementScanRequest request;
   request.Callback = [this](TMovementEvent& event) { return Collect(event); };
   if (!ComputeMovements(Options.PeriodStart, Options.PeriodEnd, 0, &request)) return TRecordReloadResult::Failed;
@@ -450,7 +461,7 @@ TRecordReloadResult TRecordWindowModel::Reload() {
   request.Callback = [this](TMovementEvent& event) { return Accumulate(event); };
   if (!ComputeMovements(Options.PeriodStart, Options.PeriodEnd, kMovementBalances, &request))
     return TRecordReloadResult::Failed;
-  if (!ApplyBalances()) return TRecordReloadResult::MissingAccount;
+  if (!ApplyBalances()) return TRecordReloadResult::AccountVanished;
   CarryOrRemove();
   return TRecordReloadResult::Done;
 }

@@ -80,7 +80,9 @@ struct TRecordCell {
 };
 
 // Why a reload stopped.
-enum class TRecordReloadResult { Done, MissingAccount, Failed };
+// An analysed account that was there for the walks and gone for the
+// balances after them is one that vanished meanwhile.
+enum class TRecordReloadResult { Done, MissingAccount, AccountVanished, Failed };
 
 class TRecordWindowModel {
  public:

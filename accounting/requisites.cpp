@@ -1,6 +1,7 @@
 // The requisites and definitions store and its exchange files.
 #include "accounting/requisites.h"
 
+#include "accounting/code_hierarchy.h"
 #include "accounting/typed_value.h"
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
@@ -198,10 +199,17 @@ void TNamedTextTable::MarkChanged()
 std::unique_ptr<TRequisiteRecord> TNamedTextTable::FindByName(std::string_view name)
 {
     std::unique_ptr<TRequisiteRecord> found;
+    // Names compare as the engine compares the column: trailing blanks do
+    // not count.
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        return text;
+    };
     const ShortStr key = Cut(name, kRequisiteNameMax);
     ScanRecords([&](TDbRecord& record) {
         auto& named = static_cast<TRequisiteRecord&>(record);
-        if (named.Name.View() != key.View())
+        if (trimmed(named.Name.View()) != trimmed(key.View()))
             return false;
         found.reset(static_cast<TRequisiteRecord*>(BlankRecord()));
         found->Name = named.Name;
@@ -321,7 +329,7 @@ std::unique_ptr<TTypedValueList> RequisiteValueList(std::uint8_t kind)
         return nullptr;
     auto list = std::make_unique<TTypedValueList>(10, 10);
     bool failed = false;
-    table->ScanRecords([&](TDbRecord& record) {
+    const std::int32_t scanned = table->ScanRecords([&](TDbRecord& record) {
         auto& named = static_cast<TRequisiteRecord&>(record);
         auto value = named.ReadOk ? ValueOf(named, kind) : nullptr;
         if (!value) {
@@ -335,7 +343,9 @@ std::unique_ptr<TTypedValueList> RequisiteValueList(std::uint8_t kind)
             delete raw;  // a second record of the same name
         return false;
     });
-    if (failed)
+    // A scan that stopped on an engine error gives none: part of the list
+    // would pass for the whole of it.
+    if (failed || scanned != kVisitedAll)
         return nullptr;
     return list;
 }

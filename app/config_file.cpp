@@ -265,7 +265,9 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
   if (!stream.AtEnd()) {
     uint8_t on = stream.ReadByte();
     if (stream.Status != StreamOk) return false;
-    if (on == 1) objects.PostingFilter.SwitchOn();
+    // The byte keeps the on switch alone; where else the filter applies
+    // came with the preset.
+    if (on == 1) objects.PostingFilter.Flags |= kFilterOn;
   }
   if (!stream.AtEnd() && !ReadLimitedShort(stream, s.KeptText)) return false;
   if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) {
@@ -395,7 +397,7 @@ bool StoreConfigStream(TBaseStream& stream) {
   stream.WriteShort(Folders.BlankFolders);
   stream.WriteShort(Folders.ArchiveFolders);
   stream.WriteShort(Folders.LibraryFolder);
-  stream.WriteByte(objects.PostingFilter.IsSwitchedOn() ? 1 : 0);
+  stream.WriteByte(objects.PostingFilter.IsOn() ? 1 : 0);
   // The global filter goes to its preset file; a preset that cannot be
   // written does not stop the configuration from being saved, but is told
   // with the other saves.

@@ -47,7 +47,7 @@ bool TTransferDialog::BuildControls() {
   if (!Date || !AddControl(Date, Text(kTextDate).c_str())) return false;
   KeepKeys = TGridCheckBox::Create(this, Text(kTextKeepKeys).c_str(), 2, 4);
   if (!KeepKeys || !AddControl(KeepKeys, nullptr)) return false;
-  return AddStandardButtons(sbOk | sbCancel);
+  return AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
 
 void TTransferDialog::SetupControls() {

@@ -87,44 +87,64 @@ void ResetPostingFilter(TPostingFilter& filter) {
 }
 
 bool LoadPostingFilter(TPostingFilter& filter, TBaseStream& stream, int version) {
-  TPostingFilter read = filter;
-  ResetPostingFilter(read);
+  // Every read starts from the defaults; a form that ends early keeps what
+  // it held up to there and the defaults after it.
+  ResetPostingFilter(filter);
+  TPostingFilter& read = filter;
   ShortStr folder;
+  // Each field is taken only when it was read whole.
+  auto dates = [&] {
+    const DayNumber first = stream.ReadWord(), last = stream.ReadWord();
+    if (stream.Status != StreamOk) return false;
+    read.PeriodFirst = first;
+    read.PeriodLast = last;
+    return true;
+  };
+  auto mask = [&](ShortStr& out, bool fixed, int width) {
+    ShortStr text;
+    if (!(fixed ? ReadFixedOemText(stream, width, text) : ReadOemMask(stream, text))) return false;
+    out = text;
+    return true;
+  };
+  auto flags = [&] {
+    const uint8_t byte = stream.ReadByte();
+    if (stream.Status != StreamOk) return false;
+    read.Flags = byte;
+    return true;
+  };
   if (version >= 7) {
-    if (!ReadLimitedShort(stream, folder) || !ReadLimitedShort(stream, read.PresetFile)) return false;
-    read.PresetFile = PresetNameToKeep(read.PresetFile);
+    ShortStr preset;
+    if (!ReadLimitedShort(stream, folder) || !ReadLimitedShort(stream, preset)) return false;
+    read.PresetFile = PresetNameToKeep(preset);
   } else if (version >= 3) {
-    read.PeriodFirst = stream.ReadWord();
-    read.PeriodLast = stream.ReadWord();
-    if (stream.Status != StreamOk) return false;
-    for (ShortStr* mask : {&read.ContentMask, &read.DebitMask, &read.CreditMask, &read.DateMask, &read.DocumentMask,
+    if (!dates()) return false;
+    for (ShortStr* text : {&read.ContentMask, &read.DebitMask, &read.CreditMask, &read.DateMask, &read.DocumentMask,
                            &read.WorkPlaceMask})
-      if (!ReadOemMask(stream, *mask)) return false;
-    if (version >= 4 && !ReadOemMask(stream, read.AccountMask)) return false;
+      if (!mask(*text, false, 0)) return false;
+    if (version >= 4 && !mask(read.AccountMask, false, 0)) return false;
+    int32_t from = 0, to = 0;
     if (version <= 4) {
-      read.NumberFrom = stream.ReadWord();
-      read.NumberTo = stream.ReadWord();
+      from = stream.ReadWord();
+      to = stream.ReadWord();
     } else {
-      read.NumberFrom = stream.ReadInt32();
-      read.NumberTo = stream.ReadInt32();
+      from = stream.ReadInt32();
+      to = stream.ReadInt32();
     }
-    read.SumFrom = stream.ReadInt64();
-    read.SumTo = stream.ReadInt64();
-    read.Flags = stream.ReadByte();
     if (stream.Status != StreamOk) return false;
+    read.NumberFrom = from;
+    read.NumberTo = to;
+    const int64_t sumFrom = stream.ReadInt64(), sumTo = stream.ReadInt64();
+    if (stream.Status != StreamOk) return false;
+    read.SumFrom = sumFrom;
+    read.SumTo = sumTo;
+    if (!flags()) return false;
   } else {
-    read.PeriodFirst = stream.ReadWord();
-    read.PeriodLast = stream.ReadWord();
-    if (stream.Status != StreamOk) return false;
-    if (!ReadFixedOemText(stream, 50, read.ContentMask) || !ReadFixedOemText(stream, 13, read.DebitMask) ||
-        !ReadFixedOemText(stream, 13, read.CreditMask))
+    if (!dates() || !mask(read.ContentMask, true, 50) || !mask(read.DebitMask, true, 13) ||
+        !mask(read.CreditMask, true, 13) || !flags())
       return false;
-    read.Flags = stream.ReadByte();
-    if (stream.Status != StreamOk) return false;
   }
   if (version >= 7) Folders.FilterFolder = folder;
   read.LoadedVersion = version;
-  filter = read;
   return true;
 }
 
@@ -276,6 +296,19 @@ ShortStr PresetNameToKeep(const ShortStr& name) {
   ShortStr part;
   ExtractNamePart(name, part);
   return part;
+}
+
+ShortStr FilterPresetRelativeName(const ShortStr& path) {
+  // A preset of the filter folder itself is kept by its name, which the
+  // folder resolves again; any other keeps its whole path, since its name
+  // alone would name a file of the filter folder instead.
+  ShortStr folder, relative;
+  GetFilterPath(folder);
+  RelativePath(path, folder, relative);
+  if (!IsAbsolutePath(relative) && relative.View().find('\\') == std::string_view::npos) return relative;
+  ShortStr full;
+  ExpandPath(path, full);
+  return full;
 }
 
 void FilterPresetPath(const ShortStr& name, ShortStr& out) {

@@ -36,6 +36,9 @@ bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path);
 
 // A preset name as the setting keeps it: its name part unless absolute.
 ShortStr PresetNameToKeep(const ShortStr& name);
+// The name a chosen preset file is kept under: its name alone when it lies
+// in the filter folder, else its whole path.
+ShortStr FilterPresetRelativeName(const ShortStr& path);
 // The name with ".FLT" added when it has none ("*.FLT" for an empty name),
 // in the record filter folder unless absolute.
 void FilterPresetPath(const ShortStr& name, ShortStr& out);

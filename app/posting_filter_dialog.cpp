@@ -218,7 +218,7 @@ void TPostingFilterDialog::OnBarButton(uint16_t& command) {
         ShowErrorBox(this, LoadResString(kTextPresetReadFailed).View());
         break;
       }
-      PresetName = PresetNameToKeep(path);
+      PresetName = FilterPresetRelativeName(path);
       ShowFilter(Filter);
       break;
     }
@@ -230,7 +230,7 @@ void TPostingFilterDialog::OnBarButton(uint16_t& command) {
         ShowErrorBox(this, LoadResString(kTextPresetWriteFailed).View());
         break;
       }
-      PresetName = PresetNameToKeep(path);
+      PresetName = FilterPresetRelativeName(path);
       ShowFilter(Filter);
       break;
     }

@@ -164,6 +164,10 @@ bool TAccountTreeView::EnterFolder(int row) {
 }
 
 // Type-ahead looks in the code column, then in the name column.
+TSearchPosition TAccountTreeView::SearchStart() { return {0, 0, 0}; }
+
+bool TAccountTreeView::SearchWraps() { return NameColumnShown(); }
+
 bool TAccountTreeView::SearchNextPart(TSearchPosition& position) {
   if (!NameColumnShown() || position.Column != 0) return false;
   position = {1, 0, 0};

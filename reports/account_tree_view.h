@@ -79,6 +79,10 @@ class TAccountTreeView : public TReportWindow, public TAccountListSource {
   bool IsFolderRow(int row) override;
   TTablePosition* SaveLevelPosition() override;
   bool EnterFolder(int row) override;
+  // Type-ahead starts in the code column and, where names are shown, goes
+  // on in the name column.
+  TSearchPosition SearchStart() override;
+  bool SearchWraps() override;
   bool SearchNextPart(TSearchPosition& position) override;
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;

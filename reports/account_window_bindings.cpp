@@ -60,7 +60,7 @@ void BindAccountWindows() {
   AccountingWindowHooks.OpenRequisites = [] { OpenNamedValueWindow(true); };
   AccountingWindowHooks.OpenDefinitions = [] { OpenNamedValueWindow(false); };
   AccountingWindowHooks.OpenFundsMovement = OpenFundsMovement;
-  AccountingWindowHooks.OpenChart = OpenChartWindow;
+  AccountingWindowHooks.OpenChart = [](const ShortStr& root, uint8_t mode) { return OpenChartWindow(root, mode); };
   AccountingWindowHooks.OpenStatement = OpenStatement;
   AccountingWindowHooks.MoveTransactions = [] { return ReplaceAccountInJournal(nullptr); };
 }

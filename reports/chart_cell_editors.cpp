@@ -13,6 +13,7 @@
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/money.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
 #include "core/res_text.h"
@@ -212,16 +213,17 @@ bool TBalanceCellPage::BuildItems()
         debitShown && (!creditShown || type == 1 || ((type == 0 || type == 3) && Loaded.Side == 0));
     SumSide = onDebit ? 0 : 1;
     Items[kCellCaption] = new TTextItem(kUnseen, kUnseen, kCaptionItemSize);
-    Items[kCellSum] = new TCurrencyItem(onDebit ? debitColumn : creditColumn, kUnseen, 23, 2, -kSumLimit, kSumLimit,
-                                        0, true);
+    const auto decimals = static_cast<std::uint8_t>(MoneyDecimals());
+    Items[kCellSum] = new TCurrencyItem(onDebit ? debitColumn : creditColumn, kUnseen, 23, decimals, -kSumLimit,
+                                        kSumLimit, 0, true);
     Items[kCellSide] = new TWordItem(kUnseen, kUnseen);
     Items[kCellUnit] = new TTextItem(kUnseen, kUnseen, kUnitItemSize);
-    Items[kCellPrice] = new TRealItem(kUnseen, kUnseen, 23, 2, -kSumLimit, kSumLimit, 0, true);
+    Items[kCellPrice] = new TRealItem(kUnseen, kUnseen, 23, decimals, -kSumLimit, kSumLimit, 0, true);
     Items[kCellQuantity] = new TRealItem(kUnseen, kUnseen, 23, 255, -kQuantityLimit, kQuantityLimit, 0, true);
     Items[kCellPriceKind] = new TWordItem(kUnseen, kUnseen);
     if (debitShown && creditShown && AccountIsTwoSided(*Account))
-        Items[kCellOtherSide] = new TCurrencyItem(onDebit ? creditColumn : debitColumn, kUnseen, 23, 2, -kSumLimit,
-                                                  kSumLimit, 0, true);
+        Items[kCellOtherSide] = new TCurrencyItem(onDebit ? creditColumn : debitColumn, kUnseen, 23, decimals,
+                                                  -kSumLimit, kSumLimit, 0, true);
     TransferToCells(Loaded);
     if (!writable)
         Disable();

@@ -5,13 +5,16 @@
 
 #include "accounting/account_codes.h"
 #include "accounting/account_filter.h"
+#include "accounting/account_store.h"
 #include "accounting/account_texts.h"
 #include "accounting/balance_cache.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
 #include "accounting/turnover_data.h"
+#include "accounting/unit_list.h"
 #include "accounting/user_table.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -32,6 +35,7 @@ constexpr uint16_t kTextDebitMore = 14381, kTextCreditMore = 14382, kTextNoQuant
 constexpr uint16_t kTypeTexts[4] = {14006, 14007, 14008, 14009};
 constexpr int32_t kHeader = tcCentre | tcPixels;
 constexpr int32_t kUserFlagOpeningBalances = 16, kUserFlagBalances = 8;
+constexpr int kAccountNameReplaceMax = 200;
 
 std::pair<std::string, int32_t> MoneyText(Money sum, int32_t flags) {
   return {FormatMoney(sum).Str(), tcRight | flags | (sum < 0 ? tcRed : 0)};
@@ -121,6 +125,8 @@ int TChartOfAccountsView::RowFilter(TAccountRecord& account, TAccountRow& row) {
 
 bool TChartOfAccountsView::LoadData() {
   TakeBackLeftLevels();
+  // Block selection and the append row belong to the chart itself.
+  TableViewSetStyle(this, tvsBlocks | tvsAppendRow, Mode == kChartMode);
   Difference = 0;
   ShowUnit = false;
   ShowQuantities = false;
@@ -129,24 +135,38 @@ bool TChartOfAccountsView::LoadData() {
   MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextDebit)),
                         TableViewTextWidth(this, LoadResString(kTextCredit)));
   if (PlScetTable == nullptr) return false;
-  if (Mode == kOpeningBalancesMode) {
-    if (PlOstTable == nullptr || !BuildBalanceTotals(*PlScetTable, *PlOstTable)) return false;
-  } else if (Mode == kBalancesMode) {
-    DayNumber first = 0, after = 0;
-    if (ChartWorkingPeriod == nullptr || !ChartWorkingPeriod(first, after)) return false;
-    TTurnoverRecord all;
-    if (!GetAccountTurnover("", first, after, &all) || !BalanceCacheLoad(*PlScetTable)) return false;
+  if (Mode != kChartMode) {
+    // The chooser's OK and Cancel wait for the computation.
+    const HWND host = TableViewIsEmbedded(this) && HWnd ? GetParent(HWnd) : nullptr;
+    const HWND buttons[2] = {host ? GetDlgItem(host, IDOK) : nullptr, host ? GetDlgItem(host, IDCANCEL) : nullptr};
+    for (HWND button : buttons)
+      if (button) EnableWindow(button, FALSE);
+    bool computed = true;
+    if (Mode == kOpeningBalancesMode) {
+      computed = PlOstTable != nullptr && BuildBalanceTotals(*PlScetTable, *PlOstTable);
+    } else {
+      DayNumber first = 0, after = 0;
+      TTurnoverRecord all;
+      computed = ChartWorkingPeriod != nullptr && ChartWorkingPeriod(first, after) &&
+                 GetAccountTurnover("", first, after, &all) && BalanceCacheLoad(*PlScetTable);
+    }
+    for (HWND button : buttons)
+      if (button) EnableWindow(button, TRUE);
+    if (!computed) return false;
   }
+  // Below an untyped (off-balance) group the level is untyped too: its new
+  // and pasted accounts take type 0.
   TypeFilter = 3;
   if (!AtTop && !CurrentCode.Empty())
     if (auto root = FindAccountInTable(*PlScetTable, CurrentCode.View())) TypeFilter = uint8_t(AccountType(*root));
-  if (TypeFilter == 0) TypeFilter = 3;
   const bool filled = TAccountTreeView::LoadData();
   TypeWidth = TableViewTextWidth(this, LoadResString(kTextType));
   for (uint16_t id : kTypeTexts) TypeWidth = std::max(TypeWidth, TableViewTextWidth(this, LoadResString(id)));
   KindWidth = std::max(TableViewTextWidth(this, LoadResString(kTextQuantityKind)),
                        TableViewTextWidth(this, LoadResString(kTextNoQuantities)));
-  UnitWidth = std::max(TableViewTextWidth(this, LoadResString(kTextUnit)), TableViewTextWidth(this, ShortStr("WWW")));
+  UnitWidth = TableViewTextWidth(this, LoadResString(kTextUnit));
+  if (ShowUnit)
+    for (const std::string& unit : UnitNames()) UnitWidth = std::max(UnitWidth, TableViewTextWidth(this, ShortStr(unit)));
   RegisterReportWindow(this);
   return filled;
 }
@@ -241,8 +261,34 @@ bool TChartOfAccountsView::InPlaceEditing() const {
   return false;
 }
 
-ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code) {
-  if (code.Empty()) return title;
+bool TChartOfAccountsView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) {
+  const TAccountRow* row = RowAt(CurRow);
+  if (row == nullptr || PlScetTable == nullptr) return false;
+  // The name as stored, changed under the account's lock and where the
+  // user may change the chart.
+  std::unique_ptr<TAccountRecord> account = FindAccountInTable(*PlScetTable, row->Code.View());
+  if (!account || !ChartWriteAllowed(account->Code.View())) return true;
+  ShortStr name = account->Name;
+  if (!ReplaceInShort(name, kAccountNameReplaceMax, find, replace, ignoreCase)) return true;
+  if (!LockRecordOrWarn(*account, this, 1)) return true;
+  account->Name = name;
+  account->Table = PlScetTable;
+  const bool written = PlScetTable->PostRecord(account.get());
+  account->Unlock();
+  if (!written) return true;
+  NotifyChartOfAccountsChanged();
+  if (AccountHookRunner) AccountHookRunner(this, kHookAccountChanged, account->Code.View());
+  return true;
+}
+
+ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& given) {
+  if (given.Empty()) return title;
+  // An analytic item is shown by the account it belongs to.
+  ShortStr code = given;
+  if (!IsAnalyticRootCode(given.View()) && PlScetTable != nullptr)
+    if (const std::string owner = AnalyticOwnerCode(*PlScetTable, given.View()); !owner.empty())
+      code = ShortStr(owner);
+  code.CutAt(50);
   std::string text = title.Str() + " " + ResText(kTextAccountWord) + " " + code.Str();
   if (PlScetTable != nullptr)
     if (auto account = FindAccountInTable(*PlScetTable, code.View()))
@@ -273,9 +319,9 @@ class TChartOfAccountsWindow : public TTableWindow {
 
 }  // namespace
 
-TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode) {
+TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode, bool another) {
   mode = AllowedChartMode(mode);
   const ShortStr title = LoadResString(mode == kOpeningBalancesMode ? kTextOpeningTitle : kTextChartTitle);
   auto* window = TTableWindow::CreateSimple<TChartOfAccountsWindow>(title.Str().c_str(), nullptr, root, mode);
-  return window != nullptr ? OpenWindow(window) : nullptr;
+  return window != nullptr ? OpenWindowEx(window, another) : nullptr;
 }

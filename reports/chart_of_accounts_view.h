@@ -65,6 +65,9 @@ class TChartOfAccountsView : public TAccountTreeView {
   // Enter on an account: the cell editor where in-place editing is on,
   // else the account's or its balance's dialog.
   void OpenAccount() override;
+  // Replaces the find text in the current account's name and writes the
+  // account; true whenever there is a current account.
+  bool ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) override;
 
   // The chart window's own switch of the in-place editing switch word.
   bool InPlaceEditing() const;
@@ -110,4 +113,6 @@ extern void (*SelectionModeDialogShown)(TDialog& dialog);
 // "План счетов счёт 41 "Товары"": the code is given when it names the
 // account or its analytic owner.
 ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code);
-TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode);
+// A window of the mode over the root; with another, a further one beside a
+// window of the same kind already open.
+TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode, bool another = false);

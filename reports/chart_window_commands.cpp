@@ -93,9 +93,9 @@ struct TDeleteRun {
 
 enum class TDeleteOutcome { Done, Left, Stop };
 
-// Deletes one account: the DelScetDlg hook (asked for every account, also
-// when the block was confirmed as a whole), the question unless confirmed,
-// its postings and its balance, then the record and the DelScet hook.
+// Deletes one account: unless the block was confirmed as a whole, the
+// DelScetDlg hook (a script's own question) and then the program's; its
+// postings and its balance, then the record and the DelScet hook.
 TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow& row, bool confirmed,
                                   TDeleteRun& run) {
   TPlScetTable& chart = *PlScetTable;
@@ -106,7 +106,7 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
     ShowErrorBox(view, Formatted(kTextGroupNotDeleted, account->Code).View());
     return TDeleteOutcome::Left;
   }
-  if (RunHook(view, kHookDeleteAccountDialog, code)) {
+  if (!confirmed && RunHook(view, kHookDeleteAccountDialog, code)) {
     run.Reload = true;
     return TDeleteOutcome::Done;
   }
@@ -143,7 +143,8 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
     }
     postingsHandled = true;
   }
-  if (PlOstTable != nullptr && FindBalanceRecord(*PlOstTable, code)) {
+  std::unique_ptr<TBalanceRecord> balance = PlOstTable != nullptr ? FindBalanceRecord(*PlOstTable, code) : nullptr;
+  if (balance && !balance->IsEmpty()) {
     if (run.BalanceDestination.empty()) {
       const size_t slash = code.rfind('/');
       run.BalanceDestination = slash == std::string::npos ? std::string() : code.substr(0, slash + 1);
@@ -154,6 +155,8 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
     if (!destination.empty()) run.BalanceDestination = destination;
   }
   if (!chart.DeleteRecord(*account, true)) return leave();
+  // An empty balance kept for the account goes with it, without a question.
+  if (balance && balance->IsEmpty()) DeleteAccountBalance(*PlOstTable, code);
   journalLocks.Release();
   RunHook(view, kHookAccountDeleted, code);
   run.Changed = true;
@@ -248,9 +251,13 @@ void EditOrAddAccount(TChartOfAccountsView* view, bool adding) {
   }
   const TAccountTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
   const bool group = account && AccountIsGroup(*account);
-  if (EditChartAccount(view, tables, account.get(), nullptr, view->LevelPrefix(), view->TypeFilter, group) &&
-      TableViewIsEmbedded(view))
-    TableViewReload(view);
+  std::string stored;
+  if (!EditChartAccount(view, tables, account.get(), nullptr, view->LevelPrefix(), view->TypeFilter, group, &stored))
+    return;
+  // A new account becomes the current row; a window would reload on the
+  // notice only, and keep the row it stood on.
+  if (adding || TableViewIsEmbedded(view)) TableViewReload(view);
+  if (adding && !stored.empty()) AccountTreeFindRow(view, ShortStr(stored));
 }
 
 // The current account's opening balance in its dialog; true when saved.
@@ -455,7 +462,7 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
       ExportDataFileDialog(kDataChart, 0);
       break;
     case cmAnotherWindow:
-      if (Mode != kBalancesMode) OpenChartWindow(ShortStr(), Mode);
+      if (Mode != kBalancesMode) OpenChartWindow(ShortStr(), Mode, true);
       break;
     case cmSelectionMode:
       if (TableViewIsEmbedded(this)) ChooseSelectionMode(this);

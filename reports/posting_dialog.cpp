@@ -104,10 +104,10 @@ bool TPostingDialogLink::BuildControls()
     DebitName = TDisplayField::Create(this, "", 2, 5, kNameLength);
     CreditName = TDisplayField::Create(this, "", 2, 8, kNameLength);
     Unit = TDisplayField::Create(this, "-", 2, 11, kUnitLength);
-    Price = new (std::nothrow) TOptionalNumberField(this, 22, 11, 20, kFreeDecimals, 0, kPostingAmountLimit, true, false);
+    Price = new (std::nothrow) TOptionalNumberField(this, 22, 11, 20, kFreeDecimals, 0, kPostingAmountLimit, true, true);
     Quantity =
         new (std::nothrow) TOptionalNumberField(this, 46, 11, 20, kFreeDecimals, -kPostingAmountLimit, kPostingAmountLimit, true, false);
-    Sum = new (std::nothrow) TNumberField(this, 2, 14, 23, 2, -kPostingAmountLimit, kPostingAmountLimit, true, false);
+    Sum = new (std::nothrow) TNumberField(this, 2, 14, 23, 2, -kPostingAmountLimit, kPostingAmountLimit, true, true);
     Frozen = TGridCheckBox::Create(this, ResText(kTextPostingFrozen).c_str(), 30, 14);
     if (!Debit || !Credit || !DebitName || !CreditName || !Unit || !Price || !Quantity || !Sum || !Frozen)
         return false;

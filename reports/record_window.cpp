@@ -10,6 +10,8 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/journal_cells.h"
 #include "accounting/journal_services.h"
+#include "accounting/journal_table.h"
+#include "accounting/money.h"
 #include "accounting/program_tables.h"
 #include "core/date_text.h"
 #include "core/list_nodes.h"
@@ -50,7 +52,6 @@ constexpr uint16_t kWidthWaiterFlags = wfStopButton;
 // Help contexts by kind.
 constexpr int16_t kKindHelp[kZOFormWindowKinds] = {606, 607, 605, 608, 604};
 
-constexpr int kValueWidth = 16, kDateWidth = 10, kNumberWidth = 6, kNameWidth = 30, kCodeWidth = 12;
 
 TStringValueNode* Cells(const std::vector<std::pair<std::string, int32_t>>& cells) {
   TListNode* list = nullptr;
@@ -65,13 +66,12 @@ TStringValueNode* Cells(const std::vector<std::pair<std::string, int32_t>>& cell
   return static_cast<TStringValueNode*>(list);
 }
 
-std::string QuantityText(double quantity, const std::string& unit) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3f", quantity);
-  std::string shown = text;
-  while (!shown.empty() && shown.back() == '0') shown.pop_back();
-  if (!shown.empty() && shown.back() == '.') shown.pop_back();
-  return unit.empty() ? shown : shown + " " + unit;
+// A value cell: the sum, and with quantities the quantity with its unit on
+// a second line.
+std::string ValueText(const TRecordCell& cell, const TRecordRow& row) {
+  std::string text = FormatMoney(cell.Sum).Str();
+  if (row.HasQuantities) text += "\r\n" + QuantityWithUnitText(row.Unit, cell.Quantity).Str();
+  return text;
 }
 
 std::string DateText(DayNumber day) {
@@ -114,10 +114,12 @@ void TRecordWindowView::BuildLeads() {
 bool TRecordWindowView::LoadData() {
   const TRecordReloadResult result = Model.Reload();
   BuildLeads();
-  if (result == TRecordReloadResult::MissingAccount) {
+  if (result == TRecordReloadResult::MissingAccount || result == TRecordReloadResult::AccountVanished) {
     char text[300];
     std::snprintf(text, sizeof text, ResText(kTextAccountMissing).c_str(), Model.MissingCode.c_str());
     ShowErrorBox(this, text);
+    // Gone between the walks: the journal and the chart no longer agree.
+    if (result == TRecordReloadResult::AccountVanished) ShowWarningBox(this, LoadResString(kTextJournalOrderBroken).View());
   }
   if (result != TRecordReloadResult::Done) return false;
   FinishWidths();
@@ -143,19 +145,43 @@ bool IsCorrespondentColumn(uint8_t kind) { return kind == rcDebitCorrespondent |
 }  // namespace
 
 void TRecordWindowView::FinishWidths() {
+  // The lead columns start at their headers' texts and grow to every row's.
+  const int textWidth = TextWidth(ResText(kTextCode));
+  DateWidth = TextWidth(Model.Options.PeriodStep > 1 ? "00.0000" : "00.00.0000");
+  CodeWidth = std::max(textWidth, TextWidth(ResText(kTextTotal)));
+  NumberWidth = TextWidth(ResText(kTextNumber));
+  NameWidth = TextWidth(ResText(Model.TransactionsMode ? kTextComment : kTextName));
+  for (int r = 0; r < RowCount(); ++r) {
+    TStringValueNode* items = RowItems(r);
+    size_t lead = 0;
+    for (TListNode* node = items; node && lead < Leads.size(); node = node->Next, ++lead) {
+      const int width = TextWidth(ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str());
+      switch (Leads[lead]) {
+        case TLead::Number: NumberWidth = std::max(NumberWidth, width); break;
+        case TLead::Name: NameWidth = std::max(NameWidth, width); break;
+        case TLead::Code: CodeWidth = std::max(CodeWidth, width); break;
+        case TLead::Date: DateWidth = std::max(DateWidth, width); break;
+      }
+    }
+    ListFreeAll(items);
+  }
+
+  // The value columns start at their headers' words.
+  int valueWidth = TextWidth(ResText(kTextDebitFrom));
+  if (Model.AccountsAsRows() && (Model.Flags() & rwBalances))
+    valueWidth = std::max({valueWidth, TextWidth(ResText(kTextOpening)), TextWidth(ResText(kTextClosing))});
   const size_t count = Model.Columns.size();
-  ColumnWidths.assign(count, kValueWidth);
+  ColumnWidths.assign(count, valueWidth);
   TWaiter* waiter = ShowWaiter(int32_t(count), kTextFinishingWidths, kWidthWaiterFlags);
-  int shared = kValueWidth;
+  int shared = valueWidth;
   const bool ownWidths = (Model.Flags() & rwOwnWidths) != 0;
   for (size_t c = 0; c < count; ++c) {
     if (!WaiterStep(waiter, int32_t(c))) break;
-    int width = std::max(kValueWidth, int(Model.Columns[c].Code.size()));
+    int width = std::max(valueWidth, int(Model.Columns[c].Code.size()));
     for (size_t r = 0; r < Model.Rows.size(); ++r) {
       const TRecordCell* cell = Model.Cell(int(r), int(c));
       if (cell == nullptr) continue;
-      width = std::max(width, TextWidth(FormatMoney(cell->Sum).Str()));
-      if (Model.Rows[r].HasQuantities) width = std::max(width, TextWidth(QuantityText(cell->Quantity, Model.Rows[r].Unit)));
+      width = std::max(width, TextWidth(ValueText(*cell, Model.Rows[r])));
     }
     ColumnWidths[c] = width;
     if (!(ownWidths && IsCorrespondentColumn(Model.Columns[c].Kind))) shared = std::max(shared, width);
@@ -166,7 +192,13 @@ void TRecordWindowView::FinishWidths() {
 }
 
 int TRecordWindowView::MatrixColumnWidth(size_t column) const {
-  return column < ColumnWidths.size() ? ColumnWidths[column] : kValueWidth;
+  return column < ColumnWidths.size() ? ColumnWidths[column] : (ColumnWidths.empty() ? 1 : ColumnWidths.front());
+}
+
+uint8_t TRecordWindowView::ColumnKind(int column) {
+  if (column < 0) return 0;
+  if (size_t(column) >= Leads.size()) return 1;
+  return Leads[size_t(column)] == TLead::Date ? 2 : 0;
 }
 
 ShortStr TRecordWindowView::GetCaption() {
@@ -235,12 +267,14 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
     const bool threeLines = Model.AccountsAsRows() && (Model.Flags() & rwBalances);
     for (TLead lead : Leads) {
       switch (lead) {
-        case TLead::Number: cells.push_back({ResText(kTextNumber), kNumberWidth | tcCentre}); break;
+        case TLead::Number: cells.push_back({ResText(kTextNumber), NumberWidth | tcCentre}); break;
         case TLead::Name:
-          cells.push_back({ResText(Model.TransactionsMode ? kTextComment : kTextName), kNameWidth | tcCentre});
+          // The name column takes the room left unless the option fixes it.
+          cells.push_back({ResText(Model.TransactionsMode ? kTextComment : kTextName),
+                           NameWidth | tcCentre | (Model.Options.NameColumn != 2 ? tcStretch : 0)});
           break;
-        case TLead::Code: cells.push_back({ResText(kTextCode), kCodeWidth | tcCentre}); break;
-        case TLead::Date: cells.push_back({ResText(kTextDate), kDateWidth | tcCentre}); break;
+        case TLead::Code: cells.push_back({ResText(kTextCode), CodeWidth | tcCentre}); break;
+        case TLead::Date: cells.push_back({ResText(kTextDate), DateWidth | tcCentre}); break;
       }
     }
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -286,7 +320,11 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
         break;
       case TLead::Code:
       case TLead::Date: {
-        const bool codeHere = lead == TLead::Code || Leads.front() == TLead::Date;
+        // The rows' labels stand in the code column, or the date column
+        // where there is none.
+        const bool codeHere =
+            lead == TLead::Code ||
+            (lead == TLead::Date && std::find(Leads.begin(), Leads.end(), TLead::Code) == Leads.end());
         if (r.Kind == rrGrandTotal) {
           if (codeHere) text = ResText(kTextTotal);
         } else if (r.Kind == rrHeading) {
@@ -316,12 +354,14 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
     const bool balance = kind == rcClosingDebit || kind == rcClosingCredit;
     const bool correspondent = kind == rcDebitCorrespondent || kind == rcCreditCorrespondent;
     std::string text;
+    bool negative = false;
     if (cell && (!onlyBalances || balance) &&
         (cell->Sum != 0 || (r.HasQuantities && cell->Quantity != 0))) {
-      text = FormatMoney(cell->Sum).Str();
-      if (r.HasQuantities) text += "\r\n" + QuantityText(cell->Quantity, r.Unit);
+      text = ValueText(*cell, r);
+      negative = cell->Sum < 0 || (r.HasQuantities && cell->Quantity < 0);
     }
-    cells.push_back({text, (text.empty() ? MatrixColumnWidth(c) : 0) | (correspondent ? 0 : tcBlue) | tcRight});
+    cells.push_back({text, (text.empty() ? MatrixColumnWidth(c) : 0) | (correspondent ? 0 : tcBlue) | tcRight |
+                               (negative ? tcRed : 0)});
   }
   return Cells(cells);
 }

@@ -34,6 +34,9 @@ class TRecordWindowView : public TReportWindow {
   // The matrix columns' widths in characters: the widest text of each; the
   // correspondent columns share one unless each keeps its own.
   std::vector<int> ColumnWidths;
+  // The lead columns' widths in characters: their headers' texts and every
+  // row's text.
+  int NumberWidth = 0, NameWidth = 0, CodeWidth = 0, DateWidth = 0;
 
   const char* SettingsSection() override;
   TStringValueNode* RowItems(int row) override;
@@ -48,6 +51,8 @@ class TRecordWindowView : public TReportWindow {
   int HeaderLineCount() override;
   uint16_t RowLineRange() override;
   bool LoadData() override;
+  // The date column holds dates, the matrix columns numbers.
+  uint8_t ColumnKind(int column) override;
   int NumericValue(int column, int row, double& first, double& second) override;
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;

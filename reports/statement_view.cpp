@@ -82,9 +82,12 @@ std::string DateText(DayNumber day) {
   DayNumberToDateText(day, text);
   return text.Str();
 }
+// Empty when there is no price: no quantity, or a price of 0.
 std::string PriceText(Money sum, double quantity) {
   if (quantity == 0) return {};
-  return FormatQuantity(double(sum) / 100.0 / quantity).Str();
+  const double price = double(sum) / 100.0 / quantity;
+  if (price == 0) return {};
+  return FormatQuantity(price).Str();
 }
 
 }  // namespace
@@ -142,8 +145,11 @@ int TStatementView::RowFilter(TAccountRecord& account, TAccountRow& row) {
   for (int value = 0; value < 6; ++value) {
     if (!ValueExists(value, type)) continue;
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(SumOf(values, value))));
-    if (account.Flags & kAccountQuantities)
+    if (account.Flags & kAccountQuantities) {
       QuantityWidth = std::max(QuantityWidth, TableViewTextWidth(this, FormatQuantity(QuantityOf(values, value))));
+      PriceWidth = std::max(PriceWidth, TableViewTextWidth(this, ShortStr(PriceText(SumOf(values, value),
+                                                                                      QuantityOf(values, value)))));
+    }
   }
   // Sub-accounts listed below their parents are not counted twice.
   if ((type != 0 || ParentType == 0) && CodeLevelCount(row.Code.View()) == AccountTreeLevel(this))
@@ -161,6 +167,7 @@ bool TStatementView::LoadData() {
   MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextDebit)),
                         TableViewTextWidth(this, LoadResString(kTextCredit)));
   QuantityWidth = TableViewTextWidth(this, LoadResString(Settings.Extended ? kTextQuantityExt : kTextQuantity));
+  PriceWidth = TableViewTextWidth(this, LoadResString(kTextPrice));
   if (PlScetTable == nullptr || StatementWorkingPeriod == nullptr || !StatementWorkingPeriod(Start, End)) return false;
   // Every value column is as wide as its header texts: the closing and (in
   // the turnover statement) the opening date line and the turnover header.
@@ -179,8 +186,15 @@ bool TStatementView::LoadData() {
       ParentUnit = parent->Unit;
     }
   const bool filled = TAccountTreeView::LoadData();
-  for (int value = 0; value < 6; ++value)
+  for (int value = 0; value < 6; ++value) {
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(SumOf(Totals, value))));
+    // The totals show quantities and prices when the level keeps them.
+    if (ParentQuantities) {
+      QuantityWidth = std::max(QuantityWidth, TableViewTextWidth(this, FormatQuantity(QuantityOf(Totals, value))));
+      PriceWidth = std::max(PriceWidth, TableViewTextWidth(this, ShortStr(PriceText(SumOf(Totals, value),
+                                                                                      QuantityOf(Totals, value)))));
+    }
+  }
   CodeWidth = std::max({CodeWidth, TableViewTextWidth(this, LoadResString(kTextTotal)),
                         TableViewTextWidth(this, LoadResString(kTextCode))});
   // The topic names the account whose items are shown (none at the top).
@@ -248,8 +262,9 @@ TStringValueNode* TStatementView::RowItems(int row) {
       int width = logical == 0   ? std::max(CodeWidth, 1)
                   : logical == 1 ? std::max(NameWidth, 1)
                   : logical == 2 ? TableViewTextWidth(this, LoadResString(kTextUnit))
-                  : (logical - kFirstValue) % 3 == kPartSum ? MoneyWidth
-                                                            : QuantityWidth;
+                  : (logical - kFirstValue) % 3 == kPartSum   ? MoneyWidth
+                  : (logical - kFirstValue) % 3 == kPartPrice ? PriceWidth
+                                                              : QuantityWidth;
       int32_t flags = kHeader | width;
       if (logical == 1 && Settings.NameColumn != 2) flags |= tcStretch;
       cells.emplace_back(HeaderText(logical), flags);

@@ -58,7 +58,7 @@ class TStatementView : public TAccountTreeView {
   bool QuantitiesShown = false;
   TTurnoverRecord Totals;
   std::map<std::string, TTurnoverRecord> Values;  // by code, for the rows
-  int MoneyWidth = 0, QuantityWidth = 0;
+  int MoneyWidth = 0, QuantityWidth = 0, PriceWidth = 0;
 
   // The logical columns shown, in order (see the .cpp for the numbering).
   std::vector<int> Columns() const;

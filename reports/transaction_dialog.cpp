@@ -26,6 +26,7 @@
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/record_dialog.h"
+#include "ui/value_fields.h"
 
 std::function<void(TDialog&)> TransactionDialogShownHook;
 
@@ -35,6 +36,7 @@ enum : std::uint16_t {
   kTextCaption = 14223,
   kTextNumber = 14230,
   kTextDate = 14231,
+  kTextDateTitle = 14242,
   kTextWorkPlace = 14232,
   kTextDocument = 14233,
   kTextContent = 14234,
@@ -95,7 +97,7 @@ TTransactionDialogLink::~TTransactionDialogLink()
 bool TTransactionDialogLink::BuildControls()
 {
     Number = TDisplayField::Create(this, "", 2, 2, kNumberLength);
-    Date = new (std::nothrow) TDateField(this, 12, 2, true);
+    Date = new (std::nothrow) TDateValueField(this, 12, 2, ResText(kTextDateTitle).c_str());
     WorkPlace = TNumberField::CreateRanged(this, 28, 2, 3, 0, 255, false);
     const int documentWidth = HozOpTable ? HozOpTable->DocumentColumnWidth() : kContentLimit;
     Document = new (std::nothrow) TInputField(this, 2, 5, 35, 1, std::uint16_t(std::min(documentWidth, kContentLimit)));

@@ -147,6 +147,11 @@ void TScrollingDialog::SetupControls() {
   if (!Scrolling || !ScrollBar) return;
   ScrollBar->SetRange(0, std::max(LastRow - 1, 0), VisibleRows);
   ScrollTo(0, true);
+  // The bar takes its own room at the right, beside the widest row.
+  RECT frame{};
+  GetWindowRect(HWnd, &frame);
+  SetWindowPos(HWnd, nullptr, 0, 0, frame.right - frame.left + ScrollBarWidth, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client{};
   GetClientRect(HWnd, &client);
   ScrollBar->X = client.right - ScrollBarWidth;

@@ -136,7 +136,7 @@ bool MergeAccount(const TDeleteRequest& request, TPlScetTable& chart, TAccountRe
         NotifyJournalChangedNow();
     }
     if (CodeLevelCount(code) > 0 && HasOpeningBalance(code) &&
-        !MoveBalanceToAccount(*PlOstTable, code, newCode, true))
+        !MoveBalanceToAccount(*PlOstTable, code, newCode, true, target.get()))
         return false;
     return DeleteAccountRecord(chart, account, lock);
 }

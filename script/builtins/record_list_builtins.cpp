@@ -153,6 +153,9 @@ LV_FUNCTION(FnRecordListSelect)
     TBlockFreer freer{block};
     const TBlock b(block, RecordListParamsSize);
     auto* object = static_cast<TObjectVariable*>(b.Pointer(RecordListTableAt));
+    // Without a table the run's current table is shown.
+    if (object == nullptr)
+        object = RunWorkTable(run);
     const std::uint16_t operations = std::uint16_t(b.Byte(RecordListOperationsAt) | (b.Byte(RecordListOperationsAt + 1) << 8));
     const bool editVariant = (operations & RecordListEditVariantBit) != 0;
     value.Clear();

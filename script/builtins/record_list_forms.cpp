@@ -474,7 +474,7 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
             built.SetLogical(logicals++, value.Logical());
             stage = logicals < MaxLogicals ? AtLogicals : AtHandlers;
         } else {
-            ReportTypeSetMismatch(module, TypeBit(TypeNumber) | (edit ? TypeBit(TypeLogical) : 0));
+            ReportTypeSetMismatch(module, TypeBit(TypeNumber) | TypeBit(TypeLogical));
             return false;
         }
     }
@@ -656,7 +656,7 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                 target = logicals.get();
                 stage = logicalCount < MaxLogicals ? AtLogicals : AtHandlers;
             } else {
-                ReportTypeSetMismatch(compiler, TypeBit(TypeNumber) | (edit ? TypeBit(TypeLogical) : 0));
+                ReportTypeSetMismatch(compiler, TypeBit(TypeNumber) | TypeBit(TypeLogical));
                 return false;
             }
             if (!CodeAppendBuffer(value.get(), target))

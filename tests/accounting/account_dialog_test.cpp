@@ -7,6 +7,7 @@
 #include "accounting/opening_balances.h"
 #include "accounting/unit_list.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -104,6 +105,42 @@ TEST_F(AccountDialogWindow, ARefusedStoreKeepsTheDialogOpen)
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(14414).Str());
     EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET"), (std::vector<std::string>{"20"}));
+}
+
+// Leaving the code field for another field checks the level at once: an
+// empty one is 14414, one the rules refuse 15208 with the code; a good one
+// says nothing.
+TEST_F(AccountDialogWindow, LeavingTheCodeFieldChecksItsLevel)
+{
+    Add("60/1", 2);
+    struct Case {
+      const char* text;
+      std::string box;
+    } const cases[] = {
+        {"", LoadResString(14414).Str()},
+        {" 5", FormatShort1(LoadResString(15208), ShortStr("60/ 5")).Str()},
+        {"7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        db_test::Boxes.clear();
+        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+            auto& dialog = static_cast<TAccountDialog&>(d);
+            SetFocus(dialog.Code->HWnd);
+            SetWindowTextA(dialog.Code->HWnd, c.text);
+            SetFocus(dialog.Name->HWnd);
+        });
+        EXPECT_FALSE(EditChartAccount(nullptr, Tables(), nullptr, nullptr, "60/", 2, false));
+        EXPECT_TRUE(answer.Seen);
+        if (c.box.empty()) {
+            EXPECT_TRUE(db_test::Boxes.empty());
+        } else {
+            ASSERT_EQ(db_test::Boxes.size(), 1u);
+            EXPECT_EQ(db_test::Boxes[0].Text, c.box);
+        }
+    }
+    db_test::Boxes.clear();
+    EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"60", "60/1"}));
 }
 
 TEST_F(AccountDialogWindow, TheRecordsOnlyFormWritesTheEditedValuesBack)

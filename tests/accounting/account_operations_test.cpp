@@ -80,4 +80,18 @@ TEST_F(JournalAccountOperations, ABalanceMovesOntoAnotherAccount)
     EXPECT_EQ(FindBalanceRecord(*balances, "60/1"), nullptr);
     EXPECT_EQ(FindBalanceRecord(*balances, "60/2")->Sum, 7000);
     EXPECT_TRUE(MoveBalanceToAccount(*balances, "60/1", "60/2", false));  // nothing to move
+
+    // A quantity balance moved onto an account without quantities and
+    // without a balance: a sum-only balance of the destination's kind.
+    TAccountRecord goods("41", 1 | kAccountQuantities, ""), plain("42", 1, "");
+    ASSERT_TRUE(AddAccountWithParents(*chart, goods));
+    ASSERT_TRUE(AddAccountWithParents(*chart, plain));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, goods, 5000, 7, false));
+    ASSERT_TRUE(MoveBalanceToAccount(*balances, "41", "42", true, &plain));
+    const auto moved = FindBalanceRecord(*balances, "42");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Kind, kBalanceSum);
+    EXPECT_EQ(moved->Sum, 5000);
+    EXPECT_EQ(moved->QuantityValue(), 0);
+    EXPECT_EQ(FindBalanceRecord(*balances, "41"), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "accounting/unit_list.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/engine/bde_engine.h"
 #include "tests/accounting/formatted_text.h"
 #include "tests/accounting/journal_fixture.h"
 
@@ -135,6 +136,56 @@ TEST_F(AccountStore, AGroupRenamedCarriesItsSubAccountsBalancesAndPostings)
                                                  "posting 11/1|50|700", "posting 50|11/1|300"}));
     EXPECT_EQ(edit.Account->Code.View(), "11");
     EXPECT_EQ(hooks, (std::vector<std::string>{"9:11"}));
+}
+
+namespace journal_held {
+int refusals = 0;
+decltype(bde::EngineEntries::BdeAcqTableLock) realLock = nullptr;
+uint16_t BDEAPI Lock(hBdeCur cursor, uint16_t kind)
+{
+    if (refusals > 0) {
+        --refusals;
+        return BDE_LOCKED;
+    }
+    return realLock(cursor, kind);
+}
+}  // namespace journal_held
+
+// A code carried into the postings needs the journal to itself: while
+// another work place holds it the user is asked to try again.
+TEST_F(AccountStore, ARenameWaitsForTheJournalWhileTheUserTriesAgain)
+{
+    Add("10", 1);
+    Add("50", 1);
+    auto t = Make(day, {{"10", "50", 700}});
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    const auto before = State();
+    journal_held::realLock = Bde().BdeAcqTableLock;
+    Bde().BdeAcqTableLock = &journal_held::Lock;
+    struct Case {
+      const char* what;
+      std::deque<int> answers;
+      TAccountStoreResult result;
+    } const cases[] = {
+        {"given up", {IDYES, IDNO}, TAccountStoreResult::Refused},
+        {"tried again", {IDYES, IDYES}, TAccountStoreResult::Stored},
+    };
+    for (const Case& c : cases) {
+        journal_held::refusals = 1;
+        Edit edit = Editing("10");
+        edit.Request.Data.Code = ShortStr("11");
+        db_test::BoxAnswers = c.answers;
+        EXPECT_EQ(Store(edit), c.result) << c.what;
+        ASSERT_EQ(db_test::Boxes.size(), 2u) << c.what;
+        EXPECT_EQ(db_test::Boxes[0].Text, Formatted(14438, "10", "11") + " ?") << c.what;
+        EXPECT_NE(db_test::Boxes[1].Text.find(LoadResString(11016).Str()), std::string::npos)
+            << c.what << ": " << db_test::Boxes[1].Text;
+        db_test::Boxes.clear();
+        if (c.result == TAccountStoreResult::Refused)
+            EXPECT_EQ(State(), before) << c.what;
+    }
+    Bde().BdeAcqTableLock = journal_held::realLock;
+    EXPECT_EQ(State(), (std::vector<std::string>{"11|1|10", "50|1|50", "posting 11|50|700"}));
 }
 
 TEST_F(AccountStore, RefusalsComeBeforeAnyWrite)

@@ -311,3 +311,34 @@ TEST_F(BalanceSaving, TheChartsCurrentAccountGetsItsBalanceEdited)
     TTestAccountList none(*chart, "77");
     EXPECT_FALSE(EditBalanceFromChart(nullptr, &none));
 }
+
+TEST_F(BalanceSaving, AQuantityTypedForAnAccountWithASumOnlyBalanceIsKept)
+{
+    // The balance was written while the account kept no quantities ("S").
+    TAccountRecord goods("41", 1, "Товары");
+    ASSERT_TRUE(AddAccountWithParents(*chart, goods));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, goods, 5000, 0, false));
+    ASSERT_EQ(Sql("UPDATE PLSCET SET MFLAGS=" + std::to_string(kAccountQuantities | 1) + " WHERE MCOD='41'"), 0);
+    EXPECT_EQ(Rows("SELECT OSTTYPE FROM PLOST"), (std::vector<std::string>{"S"}));
+    TTestAccountList list(*chart, "41");
+    PlScetTable = chart.get();
+    PlOstTable = balances.get();
+    HozOpTable = journal.get();
+    DialogAnswer typed(IDOK, [&](TDialog& b) {
+        auto& dialog = static_cast<TBalanceDialog&>(b);
+        EXPECT_TRUE(IsWindowEnabled(dialog.Quantity->HWnd));
+        dialog.Quantity->SetValue(10);
+    });
+    EXPECT_TRUE(EditBalanceFromChart(nullptr, &list));
+    EXPECT_EQ(Rows("SELECT OSTTYPE, OSTKOL FROM PLOST"), (std::vector<std::string>{"K|10"}));
+    EXPECT_EQ(FindBalanceRecord(*balances, "41")->Sum, 5000);
+    // A sum of 0 beside a quantity is a balance still.
+    DialogAnswer cleared(IDOK, [&](TDialog& b) { static_cast<TBalanceDialog&>(b).Sum->SetValue(0); });
+    EXPECT_TRUE(EditBalanceFromChart(nullptr, &list));
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    EXPECT_EQ(Rows("SELECT OSTTYPE, OSTKOL FROM PLOST"), (std::vector<std::string>{"K|10"}));
+    ASSERT_TRUE(FindBalanceRecord(*balances, "41"));
+    EXPECT_EQ(FindBalanceRecord(*balances, "41")->Sum, 0);
+}

@@ -166,6 +166,46 @@ TEST_F(ChartOfAccounts, TheBalanceCacheIsASnapshotWhileOpen)
 
 namespace {
 
+decltype(bde::EngineEntries::BdeReadBlock) gRealReadBlock = nullptr;
+int gBlocksBeforeFailure = 0;
+uint16_t BDEAPI ReadBlockThenFail(hBdeCur cursor, uint32_t* count, void* buffer)
+{
+    if (gBlocksBeforeFailure-- > 0)
+        return gRealReadBlock(cursor, count, buffer);
+    return BDE_EOF + 1;
+}
+
+}  // namespace
+
+// A cache whose table read stops on an engine error is not opened: its
+// look-ups would answer "no balance" for the rows it never got.
+TEST_F(ChartOfAccounts, ABalanceCacheThatCannotBeReadStaysClosed)
+{
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances.Construct());
+    TAccountRecord account("50", 1, "");
+    ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, account, 500, 0, false));
+    gRealReadBlock = Bde().BdeReadBlock;
+    Bde().BdeReadBlock = &ReadBlockThenFail;
+    gBlocksBeforeFailure = 0;
+    const bool opened = BeginBalanceCache(balances);
+    Bde().BdeReadBlock = gRealReadBlock;
+    db_test::Boxes.clear();  // the engine's error
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(balances.CacheUses, 0);
+    EXPECT_EQ(balances.Cache, nullptr);
+    ASSERT_TRUE(FindBalanceRecord(balances, "50"));
+    EXPECT_EQ(FindBalanceRecord(balances, "50")->Sum, 500);
+    // Read again, it opens.
+    ASSERT_TRUE(BeginBalanceCache(balances));
+    EXPECT_EQ(FindBalanceRecord(balances, "50")->Sum, 500);
+    EndBalanceCache(balances);
+    EXPECT_EQ(balances.CacheUses, 0);
+}
+
+namespace {
+
 struct StreamDeleter {
     void operator()(TBaseStream* stream) const { DisposeObject(stream); }
 };

@@ -12,6 +12,7 @@
 #include "accounting/balance_cache.h"
 #include "accounting/catalog_record.h"
 #include "accounting/journal_cells.h"
+#include "accounting/money.h"
 #include "core/date_text.h"
 #include "core/period_steps.h"
 #include "accounting/posting_filter.h"
@@ -141,6 +142,18 @@ TEST_F(RecordWindows, BalanceCarriedThroughAPeriodWithoutPostings) {
   ASSERT_EQ(dropped.Reload(), TRecordReloadResult::Done);
   ASSERT_EQ(dropped.Rows.size(), 4u);
   EXPECT_EQ(dropped.Rows[2].Start, Date(1, 3));
+}
+
+// Flag bit 4 keeps the sub-periods without postings, balances or not.
+TEST_F(RecordWindows, EmptySubPeriodsStayWithTheirFlagAlone) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TRecordWindowModel model = Model("51", rwDebitSide | (keep ? rwKeepEmptyPeriods : 0), 5);
+    ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+    // January, February (only a credit of 51) and March, then the total.
+    ASSERT_EQ(model.Rows.size(), keep ? 4u : 3u);
+    EXPECT_EQ(model.Rows[1].Start, keep ? Date(1, 2) : Date(1, 3));
+  }
 }
 
 TEST_F(RecordWindows, AccountsAsRowsWithBalances) {
@@ -441,6 +454,33 @@ TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
   EXPECT_EQ(restored, 2) << "opened without the restore flag";
 }
 
+// In transactions mode the total row is labelled in the date column; the
+// date column is a date and the matrix numbers to the table (the status
+// line adds a selection up); quantities show as the program writes them.
+TEST_F(RecordWindowCommands, TransactionRowsWithTheirTotalAndNumbers) {
+  Account("41", 1 | kAccountQuantities);
+  Post(Date(6, 1), "41", "51", 100, 0.0004);
+  TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->Model.TransactionsMode);
+  ASSERT_EQ(view->Leads.size(), 2u);  // number, date
+  const int total = view->RowCount() - 1;
+  EXPECT_EQ(TableViewShownCellText(view, 1, total).Str(), LoadResString(14225).Str());
+  EXPECT_EQ(view->ColumnKind(0), 0);
+  EXPECT_EQ(view->ColumnKind(1), 2);
+  EXPECT_EQ(view->ColumnKind(2), 1);
+  TableViewGoTo(view, 2, 0);
+  EXPECT_FALSE(TableViewStatusSum(view).empty());
+  DisposeObject(view->Parent);
+
+  TRecordWindowView* goods = OpenView("41", rwDebitSide, 5);
+  ASSERT_NE(goods, nullptr);
+  const int january = 0;  // no balances: no opening row
+  EXPECT_EQ(TableViewShownCellText(goods, 1, january).Str(),
+            FormatMoney(100).Str() + "\r\n" + QuantityWithUnitText("", 0.0004).Str());
+  DisposeObject(goods->Parent);
+}
+
 // Value columns share the widest text's width; with the own-widths flag
 // each correspondent column keeps its own.
 TEST_F(RecordWindowCommands, ColumnWidthsSharedOrOwn) {
@@ -455,7 +495,12 @@ TEST_F(RecordWindowCommands, ColumnWidthsSharedOrOwn) {
     const int debit = view->ColumnWidths[size_t(view->Model.ColumnOf(rcTotalDebit))];
     EXPECT_GE(settlements, wide);
     EXPECT_EQ(debit, settlements);
-    EXPECT_EQ(cash, own ? 16 : settlements);
+    // A value column is at least as wide as its header's word.
+    EXPECT_GE(cash, int(LoadResString(14486).Str().size()));
+    if (own)
+      EXPECT_LT(cash, settlements);
+    else
+      EXPECT_EQ(cash, settlements);
     DisposeObject(view->Parent);
   }
 }

@@ -9,12 +9,16 @@
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
 #include "core/utf8_text_stream.h"
+#include "db/engine/bde_engine.h"
 #include "db/tables/event_ids.h"
 #include "tests/accounting/event_id_seams.h"
 #include "tests/accounting/ini_name_seam.h"
 #include "tests/db/db_fixture.h"
 
 namespace {
+
+decltype(bde::EngineEntries::BdeReadBlock) gRealReadBlock = nullptr;
+uint16_t BDEAPI FailingReadBlock(hBdeCur, uint32_t*, void*) { return BDE_EOF + 1; }
 
 class ChartRequisites : public db_test::DbTest {
  protected:
@@ -105,9 +109,21 @@ TEST_F(ChartRequisites, StoredAndReadAsTypedValues)
     ASSERT_TRUE(SetRequisite("ABCDEFGHIJKLMNOPQRST", "long", ""));
     EXPECT_EQ(HeapStrView(FindStoredValue("ABCDEFGHIJKLMNOXXXXX", kStoreRequisites)->Text), "long");
 
+    // Trailing blanks do not make another name, as the engine compares them.
+    ASSERT_TRUE(SetRequisite("INN ", "7701234568", inn));
+    EXPECT_EQ(HeapStrView(FindStoredValue("INN", kStoreRequisites)->Text), "7701234568");
+    EXPECT_EQ(requisites->GetRecordCount(), 3u);
+
     auto list = RequisiteValueList(kKindRequisite);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->Count, 3);
+    // A table read that stops on an engine error gives no list at all.
+    gRealReadBlock = Bde().BdeReadBlock;
+    Bde().BdeReadBlock = &FailingReadBlock;
+    auto partial = RequisiteValueList(kKindRequisite);
+    Bde().BdeReadBlock = gRealReadBlock;
+    db_test::Boxes.clear();  // the engine's error
+    EXPECT_FALSE(partial);
     ASSERT_TRUE(list->Find("DIRECTOR"));
     EXPECT_FALSE(RequisiteValueList(2));
     std::vector<std::string> comments;

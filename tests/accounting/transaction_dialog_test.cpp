@@ -166,7 +166,13 @@ std::string FieldText(TWindowBase* field)
 // Opens the posting dialog of the postings view (130) and types the input.
 void AddPostingInDialog(TPostingsView* view, const PostingInput& input)
 {
-    DialogAnswer answer(IDOK, [&](TDialog& d) { Type(static_cast<TPostingDialogLink&>(d), input); });
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+        auto& posting = static_cast<TPostingDialogLink&>(d);
+        // The price and the sum offer the calculator.
+        EXPECT_TRUE(posting.Price->HasButton());
+        EXPECT_TRUE(posting.Sum->HasButton());
+        Type(posting, input);
+    });
     TableViewGoTo(view, 0, view->RowCount());
     ExecuteCommand(view, cmJournalEditDialog, true);
     EXPECT_TRUE(answer.Seen);
@@ -365,6 +371,27 @@ TEST_F(TransactionDialogTest, ANewTransactionIsWrittenOnlyWithTextOrPostingsAndI
     EXPECT_EQ(typed.Title, LoadResString(14251).Str());
     EXPECT_EQ(Rows("SELECT DOCUMENT, LENGTH(MCOMMENT), NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
               (std::vector<std::string>{"|3|0", "D-7|" + std::to_string(width) + "|1"}));
+}
+
+// The date's button (F2) opens the calendar titled with the transaction's
+// date; Cancel there keeps the date.
+TEST_F(TransactionDialogTest, TheDatesButtonOpensTheCalendar)
+{
+    TJournalView* view = Open();
+    std::string calendar;
+    std::string before, after;
+    DialogAnswer dialog(IDCANCEL, [&](TDialog& d) {
+        auto& transaction = static_cast<TTransactionDialogLink&>(d);
+        before = transaction.Date->GetText().Str();
+        DialogAnswer dates(IDCANCEL, nullptr);
+        SendMessageA(transaction.Date->HWnd, WM_KEYDOWN, VK_F2, 0);
+        calendar = dates.Seen ? dates.Title : "none";
+        after = transaction.Date->GetText().Str();
+    });
+    ExecuteCommand(view, cmJournalNew, true);
+    ASSERT_TRUE(dialog.Seen);
+    EXPECT_EQ(calendar, LoadResString(14242).Str());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(TransactionDialogTest, TheFrozenBoxAsksOnlyWhenSomePostingsAreFrozen)

@@ -239,7 +239,9 @@ Snapshot Take() {
   s.funds = ConfigObjects->FundsMovement.Record;
   s.filterFolder = Folders.FilterFolder;
   s.presetFile = ConfigObjects->PostingFilter.PresetFile;
-  s.filterOn = ConfigObjects->PostingFilter.IsSwitchedOn();
+  // The configuration keeps the on switch; where else the filter applies
+  // is the preset's.
+  s.filterOn = ConfigObjects->PostingFilter.IsOn();
   return s;
 }
 

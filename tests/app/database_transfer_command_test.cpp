@@ -26,6 +26,7 @@ TEST(TransferCommand, DialogEditsDateAndKeepKeys) {
       transfer.Date->TransferData(&shown, tdGetData);
       EXPECT_EQ(shown, EncodeDayNumber(1, 1, 2026));
       EXPECT_EQ(transfer.KeepKeys->GetCheck(), BST_UNCHECKED);
+      EXPECT_NE(dialog.BarButtonWithCommand(kCmDialogHelp), nullptr) << "OK, Cancel and Help";
       DayNumber date = EncodeDayNumber(1, 7, 2026);
       transfer.Date->TransferData(&date, tdSetData);
       transfer.KeepKeys->SetCheck(BST_CHECKED);

@@ -731,3 +731,27 @@ TEST_F(MainMenuItems, EveryBuiltInButtonShowsItsResourcePictureAndItsPaleGreyExa
   }
   EXPECT_GE(compared, 21);
 }
+
+// "Another window" of the chart window opens a second chart window beside
+// the first, over the whole chart.
+TEST_F(MainMenuItems, AnotherChartWindowOpensBesideTheFirst) {
+  SendMessageA(Main()->HWnd, WM_COMMAND, 13501, 0);
+  HWND first = ActiveChild();
+  ASSERT_NE(first, nullptr);
+  SetFocus(first);
+  HWND view = GetFocus();
+  ASSERT_TRUE(view == first || IsChild(first, view));
+  ASSERT_NE(SendMessageA(view, kMsgCommandEnabled, 201, 0), 0);
+  SendMessageA(Main()->HWnd, WM_COMMAND, 201, 0);
+  HWND second = ActiveChild();
+  EXPECT_NE(second, first);
+  const std::string title = Utf8ToAnsi("План счетов");
+  int charts = 0;
+  for (HWND child = GetWindow(GetParent(first), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[256] = {};
+    GetWindowTextA(child, text, sizeof text);
+    if (std::string(text).rfind(title, 0) == 0) ++charts;
+  }
+  EXPECT_EQ(charts, 2);
+  EXPECT_TRUE(app->CloseAllDocuments());
+}

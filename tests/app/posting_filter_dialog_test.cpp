@@ -132,7 +132,7 @@ TEST_F(PostingFilterDialogTest, MasksPeriodPresetAndOkOnTheGlobalFilter) {
         Press(d, kCommandPresetSave);
       },
       [&](TPostingFilterDialog& d) {
-        EXPECT_EQ(d.PresetName, g_presetPath);
+        EXPECT_EQ(d.PresetName, "SAVED.FLT");  // in the filter folder: by its name
         if (const char* shots = std::getenv("LV_SCREENSHOT_DIR"))
           SaveWindowPicture(d.HWnd, std::string(shots) + "\\posting-filter.bmp");
         Press(d, kCommandFilterReset);
@@ -154,7 +154,7 @@ TEST_F(PostingFilterDialogTest, MasksPeriodPresetAndOkOnTheGlobalFilter) {
   EXPECT_EQ(filter.PeriodFirst, first);
   EXPECT_TRUE(filter.IsOn());
   EXPECT_TRUE(filter.Flags & kFilterPeriodOn);
-  EXPECT_EQ(filter.PresetFile, g_presetPath);
+  EXPECT_EQ(filter.PresetFile, "SAVED.FLT");
   EXPECT_EQ(Notifications(), (std::vector<WPARAM>{50007, 50006}));
   EXPECT_TRUE(Boxes.empty());
 }

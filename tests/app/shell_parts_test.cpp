@@ -533,13 +533,21 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
     EXPECT_FALSE(LoadFilterPresetText(kept, line.Str() + "\r\n" + text));
     EXPECT_EQ(kept.DebitMask, "KEPT");
   }
-  // A date that is no date reads as today.
+  // A date that is no date reads as today, in either end of the period.
   {
     ShortStr line(std::string_view(LoadResString(17171).Str() + "=31.02.2020"));
     AnsiToOemShort(line);
     TPostingFilter dated;
     EXPECT_TRUE(LoadFilterPresetText(dated, line.Str() + "\r\n"));
     EXPECT_EQ(dated.PeriodFirst, Today());
+  }
+  {
+    ShortStr badDate(std::string_view(LoadResString(17172).Str() + "=31.02.2020"));
+    AnsiToOemShort(badDate);
+    TPostingFilter dated;
+    ASSERT_TRUE(LoadFilterPresetText(dated, text + badDate.Str() + "\r\n"));
+    EXPECT_EQ(dated.PeriodLast, Today());
+    EXPECT_EQ(dated.DebitMask, filter.DebitMask);
   }
   TPostingFilter unknown;
   EXPECT_TRUE(LoadFilterPresetText(unknown, "NOSUCHNAME=?\r\nno equals sign\r\n" + text));
@@ -563,6 +571,38 @@ TEST_F(ShellFilterPresets, TheDefaultPresetIsAFreeNameInTheFilterFolder) {
   EXPECT_EQ(out.Str(), Path("*.FLT"));
   FilterPresetPath(ShortStr("C:\\ELSE\\A.PRE"), out);
   EXPECT_EQ(out, "C:\\ELSE\\A.PRE");
+  // A chosen file is kept by its name in the filter folder, else whole: its
+  // name alone would find another file there.
+  EXPECT_EQ(FilterPresetRelativeName(ShortStr(Path("MINE.FLT"))), "MINE.FLT");
+  EXPECT_EQ(FilterPresetRelativeName(ShortStr("C:\\ELSE\\A.FLT")), "C:\\ELSE\\A.FLT");
+  const ShortStr below = FilterPresetRelativeName(ShortStr(Path("SUB\\B.FLT")));
+  EXPECT_TRUE(IsAbsolutePath(below)) << below.Str();
+  EXPECT_EQ(PresetNameToKeep(below), below);
+}
+
+TEST_F(ShellFilterPresets, TheOnSwitchAloneComesBackAfterARestart) {
+  // Bit 0 switches the journal's filter; bit 1 (the third box) reaches the
+  // statements too. The configuration's byte keeps the first, the preset
+  // the second.
+  for (const uint8_t flags : {uint8_t(kFilterOn), uint8_t(kFilterOn | kFilterActive), uint8_t(kFilterActive),
+                              uint8_t(0)}) {
+    SCOPED_TRACE(int(flags));
+    TConfigObjects& objects = *ConfigObjects;
+    objects.PostingFilter = SampleFilter();
+    objects.PostingFilter.PresetFile = ShortStr("MY.FLT");
+    objects.PostingFilter.Flags = uint8_t((objects.PostingFilter.Flags & ~(kFilterOn | kFilterActive)) | flags);
+    const std::string config = Path("TEST.CFG");
+    ASSERT_TRUE(SaveConfigFile(ShortStr(config)));
+    ResetPostingFilter(objects.PostingFilter);
+    objects.PostingFilter.Flags = 0;
+    TBufFileStream* stream = TBufFileStream::Init(ShortStr(config), FileModeRead | FileFlagNoRetry);
+    ASSERT_NE(stream, nullptr);
+    int version = -1;
+    const bool loaded = LoadConfigStream(*stream, true, version);
+    CloseStream(stream);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(objects.PostingFilter.Flags & (kFilterOn | kFilterActive), flags);
+  }
 }
 
 TEST_F(ShellFilterPresets, TheConfigurationKeepsThePresetNameAndTheFilterFolder) {
@@ -639,16 +679,23 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
       EXPECT_EQ(filter.DateMask, "*");
       EXPECT_EQ(filter.NumberTo, INT32_MAX);
     }
-    // Cut anywhere, the form is refused and the filter stays as it was.
+    // Cut anywhere, the form is refused; the filter keeps what was read
+    // before the cut and its defaults after it, nothing of before the read.
+    const size_t debitEnd = version <= 2 ? 4 + 50 + 13 : 4 + 1 + AnsiText("Касса").size() + 3;
     for (size_t cut = 0; cut < data.size(); ++cut) {
       WriteFile(path, data.substr(0, cut));
       TBufFileStream* part = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
       ASSERT_NE(part, nullptr);
       TPostingFilter kept;
       kept.DebitMask = ShortStr("KEPT");
+      kept.CreditMask = ShortStr("KEPT");
+      kept.Flags = kFilterInvert;
       EXPECT_FALSE(LoadPostingFilter(kept, *part, version)) << cut;
       CloseStream(part);
-      EXPECT_EQ(kept.DebitMask, "KEPT");
+      EXPECT_EQ(kept.DebitMask, cut >= debitEnd ? "60" : "*") << cut;
+      EXPECT_EQ(kept.CreditMask, cut >= debitEnd + (version <= 2 ? 13 : 3) ? "51" : "*") << cut;
+      EXPECT_EQ(kept.Flags, 0) << cut;
+      EXPECT_EQ(kept.PeriodFirst == 100, cut >= 4) << cut;
     }
   }
   EXPECT_TRUE(ShownBoxes.empty());

@@ -4,6 +4,8 @@
 // code; rows and scrolling; the dialog procedures' enabled fields; message
 // places in the ".TOP" file.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include "app/help_seams.h"
@@ -212,14 +214,32 @@ TEST_F(TypicalOpDialog, TallLayoutsScrollByRowsAndPages) {
     AreaRows = c.areaRows;
     bool scrolling = !c.scrolling;
     int visible = 0;
+    int room = 0, barWidth = 0;
     DialogSteps::Start({[&](TTypicalOperationDialog& d) {
       scrolling = d.Scrolling && d.ScrollBar && d.ScrollBar->HWnd;
       visible = d.VisibleRows;
+      if (scrolling) {
+        // The dialog is widened by the bar: a bar's width of room stays
+        // between the widest field and the bar.
+        RECT bar{};
+        GetWindowRect(d.ScrollBar->HWnd, &bar);
+        LONG right = 0;
+        for (HWND child = GetWindow(d.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          char name[16] = {};
+          GetClassNameA(child, name, sizeof name);
+          RECT r{};
+          GetWindowRect(child, &r);
+          if (lstrcmpiA(name, "Edit") == 0) right = std::max(right, r.right);
+        }
+        room = int(bar.left - right);
+        barWidth = int(bar.right - bar.left);
+      }
       Click(d.BarButtonWithCommand(IDOK));
     }});
     EXPECT_TRUE(RunOperation(FieldsOnLines(c.lines)));
     EXPECT_EQ(scrolling, c.scrolling) << c.areaRows;
     if (c.scrolling) EXPECT_EQ(visible, c.visible) << c.areaRows;
+    if (c.scrolling) EXPECT_GE(room, barWidth) << c.areaRows;
   }
 
   // Three rows of eight: page keys go to the ends; out of sight is above

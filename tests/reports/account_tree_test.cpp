@@ -112,6 +112,22 @@ TEST_F(AccountTreeTest, WalksDownAndBackUpByKeys) {
   EXPECT_TRUE(view->AtTop) << "a leaf is not entered";
 }
 
+// Typing looks for the text among the codes, wherever the cursor stands,
+// and goes on among the names.
+TEST_F(AccountTreeTest, TypeAheadFindsCodesThenNames) {
+  TAccountRecord capital("80", 2, Utf8ToAnsi("Капитал"));
+  ASSERT_TRUE(AddAccountWithParents(*chart, capital));
+  TAccountTreeView* codes = MakeView("", 0);
+  Choose(codes, "8");
+  TableViewGoTo(codes, 1, codes->CurRow);
+  TypeText(codes, "6");
+  EXPECT_EQ(Current(codes), "60");
+  TAccountTreeView* names = MakeView("", 0);
+  Choose(names, "10");
+  TypeText(names, Utf8ToAnsi("Кап"));
+  EXPECT_EQ(Current(names), "80");
+}
+
 // The legal-reference command is always on and looks up the text the
 // tree's window offers.
 TEST_F(AccountTreeTest, TheLegalReferenceLooksUpTheWindowsText) {
@@ -296,6 +312,31 @@ TEST_F(ChartModesTest, RefusedModesFallBackToTheChart) {
   EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kOpeningBalancesMode);
   EXPECT_EQ(AccountWindowTitle(ShortStr("T"), ShortStr("50")).Str(),
             "T " + LoadResString(15121).Str() + " 50 \"50\"");
+  // An analytic item is named by the account it belongs to; a code of the
+  // analytic root as it is.
+  TAccountRecord item("70/A", uint16_t(1 | kAccountAnalytic), "A");
+  ASSERT_TRUE(AddAccountWithParents(*chart, item));
+  const std::string owned = AccountWindowTitle(ShortStr("T"), ShortStr("70/A")).Str();
+  EXPECT_EQ(owned.rfind("T " + LoadResString(15121).Str() + " 70 \"", 0), 0u) << owned;
+  EXPECT_EQ(owned.find("70/A"), std::string::npos) << owned;
+  EXPECT_EQ(AccountWindowTitle(ShortStr("T"), ShortStr("0/A")).Str(), "T " + LoadResString(15121).Str() + " 0/A");
+
+  // The chart a refused mode falls back to has the chart's block selection
+  // and append row; the balances have neither.
+  users->CurrentUser->UserFlags = 0;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->StyleWord & (tvsBlocks | tvsAppendRow), tvsBlocks | tvsAppendRow);
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->StyleWord & (tvsBlocks | tvsAppendRow), 0);
+}
+
+// A level takes its account's type; below an untyped group the level is
+// untyped, at the top it is two-sided.
+TEST_F(ChartModesTest, TheLevelsTypeIsItsAccounts) {
+  TAccountRecord offBalance("001/1", 0, "off");
+  ASSERT_TRUE(AddAccountWithParents(*chart, offBalance));
+  EXPECT_EQ(MakeChart("", kChartMode)->TypeFilter, 3);
+  EXPECT_EQ(MakeChart("60", kChartMode)->TypeFilter, 2);
+  EXPECT_EQ(MakeChart("001", kChartMode)->TypeFilter, 0);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The chart window's commands over a small chart in real windows: deleting
-// one account or a block (the script's dialog hook asked for every account),
+// one account or a block (the block's one question standing for the
+// script's dialog hook),
 // cut and paste between levels, opening a level below an account, clearing
 // everything, and which commands each mode offers.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "accounting/account_dialog.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/account_store.h"
 #include "accounting/balance_totals_cache.h"
@@ -122,14 +124,15 @@ class ChartCommandsTest : public db_test::DbTest {
 // A block is confirmed once, yet the script's dialog hook is asked for
 // every account; one account is asked about by name; a hook that takes
 // an account over leaves it to the script.
-TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForEachAccount) {
+TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForASingleAccount) {
   TChartOfAccountsView* level = MakeChart("70");
   TableViewSelectAll(level);
   BoxAnswers = {IDYES};
   Run(level, cmDeleteSelection);
   EXPECT_EQ(Boxes.size(), 1u);
   ExpectDeleteQuestion(0, Formatted(14417, "3"));
-  EXPECT_EQ(hooks, (std::vector<std::string>{"16:70/1", "10:70/1", "16:70/2", "10:70/2", "16:70/3", "10:70/3"}));
+  // The block's one question stands for the script's dialog hook too.
+  EXPECT_EQ(hooks, (std::vector<std::string>{"10:70/1", "10:70/2", "10:70/3"}));
   EXPECT_FALSE(Has("70/1") || Has("70/2") || Has("70/3"));
 
   TChartOfAccountsView* top = MakeChart("");
@@ -155,6 +158,42 @@ TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForEachAccount) {
     if (c.Text == 14416) ExpectDeleteQuestion(0, Formatted(14416, c.Code));
     EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "10:" + std::string(c.Code)), c.Kept ? 0 : 1);
   }
+}
+
+// Replace in the chart window changes the current account's name as
+// stored, tells the chart's change and the script; a name without the text
+// stays.
+TEST_F(ChartCommandsTest, ReplaceChangesTheCurrentAccountsName) {
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "30");
+  hooks.clear();
+  const std::string cash = Utf8ToAnsi("Касса ");
+  EXPECT_TRUE(top->ReplaceInCurrent(ShortStr("3"), ShortStr(cash), false));
+  EXPECT_EQ(FindAccountInTable(*chart, "30")->Name.Str(), cash + "0");
+  EXPECT_EQ(hooks, (std::vector<std::string>{"9:30"}));
+  hooks.clear();
+  EXPECT_TRUE(top->ReplaceInCurrent(ShortStr("Z"), ShortStr("Y"), false));
+  EXPECT_EQ(FindAccountInTable(*chart, "30")->Name.Str(), cash + "0");
+  EXPECT_TRUE(hooks.empty());
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// A balance kept empty is no balance to move: the account goes with it
+// after the one question.
+TEST_F(ChartCommandsTest, AnEmptyBalanceGoesWithItsAccountUnasked) {
+  TBalanceRecord empty;
+  empty.Table = balances.get();
+  empty.Code = ShortStr("20");
+  ASSERT_TRUE(StoreBalanceRecord(*balances, empty, true));
+  ASSERT_TRUE(FindBalanceRecord(*balances, "20"));
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "20");
+  BoxAnswers = {IDYES};
+  Run(top, cmDeleteSelection);
+  ASSERT_EQ(Boxes.size(), 1u);
+  ExpectDeleteQuestion(0, Formatted(14416, "20"));
+  EXPECT_FALSE(Has("20"));
+  EXPECT_FALSE(FindBalanceRecord(*balances, "20"));
 }
 
 // Cutting asks for each account, copies a group though it stays; pasting
@@ -265,6 +304,18 @@ TEST_F(ChartCommandsTest, EditAndAddOpenTheDialogUnlessTheScriptTakesOver) {
     Run(level, command);
     EXPECT_TRUE(answer.Seen) << command;
   }
+  // The account added becomes the current row.
+  Choose(level, "70/1");
+  DialogAnswer added(IDOK, [](TDialog& dialog) {
+    auto& account = dynamic_cast<TAccountDialog&>(dialog);
+    account.Code->SetText(ShortStr("9"));
+    account.Name->SetText(ShortStr("Nine"));
+  });
+  Run(level, 131);
+  ASSERT_TRUE(added.Seen);
+  ASSERT_TRUE(Has("70/9"));
+  ASSERT_NE(AccountTreeCurrentAccount(level), nullptr);
+  EXPECT_EQ(AccountTreeCurrentAccount(level)->Code.Str(), "70/9");
 }
 
 // In the opening balances Del removes the current account's balance after

@@ -326,6 +326,31 @@ TEST_F(StatementTest, ExtendedLayoutShowsUnitAndPrice) {
   EXPECT_EQ(row[5], FormatMoney(5000).Str());
 }
 
+// A price cell is empty where the price is 0; the price column is as wide
+// as its widest price.
+TEST_F(StatementTest, PricesFitTheirColumnAndAZeroPriceShowsNothing) {
+  Account("41/2", 1 | kAccountQuantities, 5000, 5);
+  Post(Date(5, 2), "60/2", "41/2", 5000, 0);                       // the sum goes, the quantity stays
+  Account("41/3", 1 | kAccountQuantities, 999999999999LL, 0.001);  // a price wider than its header
+  ProgramFlags() |= kShellExtendedStatements;
+  TStatementView* view = Open("41", 0);
+  // Opening, debit and credit turnover, closing: quantity, price and sum each.
+  ASSERT_GE(RowOf(view, "41/2"), 0);
+  const std::vector<std::string> closing = Cells(view, RowOf(view, "41/2"));
+  ASSERT_EQ(closing.size(), 3u + 4u * 3u);
+  EXPECT_EQ(closing[12], FormatQuantity(5.0).Str());
+  EXPECT_EQ(closing[13], "") << "sum 0 beside a quantity";
+  ASSERT_GE(RowOf(view, "41/3"), 0);
+  const std::string widest = Cells(view, RowOf(view, "41/3"))[4];
+  ASSERT_FALSE(widest.empty());
+  TStringValueNode* header = view->RowItems(kHeaderRow);
+  int column = 0, priceWidth = 0;
+  for (TListNode* node = header; node; node = node->Next, ++column)
+    if (column == 4) priceWidth = static_cast<TStringValueNode*>(node)->Value & tcWidthMask;
+  ListFreeAll(header);
+  EXPECT_GE(priceWidth, TableViewTextWidth(view, ShortStr(widest)));
+}
+
 // Rows without values go unless kept; off-balance rows only with show-all,
 // and never in the totals then; Enter on a group walks down, Ctrl+1 back.
 TEST_F(StatementTest, RowsDroppedAndGroupsEntered) {
