@@ -33,6 +33,7 @@
 #include "core/code_page.h"
 #include "core/date_text.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
