@@ -16,6 +16,7 @@
 #include "reports/posting_dialog.h"
 #include "ui/input_fields.h"
 #include "script/builtins/control_builtins.h"
+#include "script/compiler/compile_progress.h"
 #include "script/builtins/filter_objects.h"
 #include "script/builtins/object_host.h"
 #include "script/builtins/transaction_objects.h"
@@ -636,6 +637,10 @@ TEST_F(ScriptObjects, AChoiceFromAListTakesItsLogicalsAndHelpText) {
   helpShown.clear();
   const auto savedHelp = ShowHelpReference;
   ShowHelpReference = [](const std::string& reference, int16_t) { helpShown.push_back(reference); };
+  // The answer is for the list's dialog: the compile before it runs without
+  // a progress window, which an earlier test may have bound.
+  const TCompileProgressServices savedProgress = CompileProgressServices;
+  CompileProgressServices = {};
   struct Case {
     const char* logicals;
     bool edit, add, remove;
@@ -668,6 +673,7 @@ TEST_F(ScriptObjects, AChoiceFromAListTakesItsLogicalsAndHelpText) {
   }
   EXPECT_EQ(helpShown, std::vector<std::string>(3, A("LV.HLP>Выбор")));
   ShowHelpReference = savedHelp;
+  CompileProgressServices = savedProgress;
 }
 
 // A compiled program's shared variable that an evaluated program stores
