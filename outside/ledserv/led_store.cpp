@@ -155,6 +155,19 @@ std::vector<std::string> TableFilesOf(const std::string& folder, size_t limit) {
   return names;
 }
 
+// One statement run through the database, its statement handle freed; the
+// engine's answer.
+uint16_t RunStatement(hBdeDb database, const std::string& sql) {
+  hBdeStmt statement = 0;
+  return BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(database, &statement);
+    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+    if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
+    if (statement) Bde().BdeQFree(&statement);
+    return r;
+  });
+}
+
 // A handle's transaction adds no table (the engine attaches none inside
 // one): a unit's handle opens every table of the folder before its
 // transaction, as the folder's serving does (which rolls back what a dead
@@ -163,16 +176,7 @@ constexpr size_t kTablesOpened = 100;
 bool OpenFolderTables(hBdeDb database, const std::string& folder) {
   bool all = true;
   for (const std::string& name : TableFilesOf(folder, kTablesOpened)) {
-    const std::string sql = "SELECT * FROM \"" + name + "\" WHERE 1=0";
-    hBdeStmt statement = 0;
-    const uint16_t rc = BdeGuarded([&]() -> uint16_t {
-      uint16_t r = Bde().BdeQAlloc(database, &statement);
-      if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
-      if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
-      if (statement) Bde().BdeQFree(&statement);
-      return r;
-    });
-    all = all && rc == BDE_OK;
+    all = RunStatement(database, "SELECT * FROM \"" + name + "\" WHERE 1=0") == BDE_OK && all;
   }
   return all;
 }
@@ -354,14 +358,7 @@ std::string TLedStore::ExecSql(Folder& f, const Folder::Holder& holder, const st
     RollBack(unit->second);
     return std::to_string(unsigned(BDE_QRYLIMIT));
   }
-  hBdeStmt statement = 0;
-  const uint16_t rc = BdeGuarded([&]() -> uint16_t {
-    uint16_t r = Bde().BdeQAlloc(database, &statement);
-    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
-    if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
-    if (statement) Bde().BdeQFree(&statement);
-    return r;
-  });
+  const uint16_t rc = RunStatement(database, sql);
   // a failed statement may have changed nothing, or its table may be held
   // by the unit's transaction all the same: it is the unit's from now on
   if (unit != f.Units.end() && !table.empty()) unit->second.Tables.insert(table);
