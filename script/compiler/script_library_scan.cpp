@@ -117,15 +117,7 @@ bool TLibraryRoutine::VisibleTo(std::int32_t library) const
 
 void MakeLibraryRoutinesVisible(TScriptModule* module, std::int32_t library)
 {
-    if (module == nullptr || module->GlobalRoutines == nullptr || module->OwnRoutines == nullptr)
-        return;
-    for (std::int32_t i = 0; i < module->GlobalRoutines->Count; ++i) {
-        auto* routine = dynamic_cast<TLibraryRoutine*>(module->GlobalRoutines->At(i));
-        if (routine == nullptr || !routine->VisibleTo(library))
-            continue;
-        if (module->OwnRoutines->FindIndex(routine) < 0)
-            module->OwnRoutines->AddItem(routine);
-    }
+    ForEachLibraryRoutine(module, std::int16_t(library));
 }
 
 bool ImportLibraries(TScriptModule* module)

@@ -42,6 +42,7 @@ public:
     TTypedValue* PendingObject = nullptr;
 
     bool VisibleTo(std::int32_t library) const;
+    bool VisibleToLibrary(std::int32_t library) const override { return VisibleTo(library); }
 
     bool Call(TScriptModule* caller) override;
     // Appends the routine's lines (header first, routine end last) to the

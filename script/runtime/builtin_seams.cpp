@@ -45,24 +45,13 @@ bool CodeVersionAtLeast(TScriptContext* run, const char* version)
 }
 
 // A built-in's variable argument read from the text (direct execution and
-// evaluated texts): the module's own variable or a global one; a name not
-// yet known is made among the module's own, as an assignment would.
+// evaluated texts): the module's own variable or a global one (an object's
+// property after "."), a requisite or definition; a name not yet known is
+// made among the module's own, as an assignment would.
 TTypedValue* ConstantVariable(TScriptContext* context, const ShortStr& name, ValueType createType)
 {
-    auto* module = dynamic_cast<TScriptModule*>(context);
-    if (module == nullptr || name.Empty())
-        return nullptr;
-    TTypedValue* variable = nullptr;
-    bool inGlobals = false;
-    std::int32_t index = 0;
-    if (FindVariable(module, name.View(), variable, inGlobals, index))
-        return variable;
-    if (module->OwnVariables == nullptr)
-        return nullptr;
-    variable = NewVariable(module, name.View(), createType, nullptr);
-    if (variable != nullptr)
-        module->OwnVariables->InsertAt(index, variable);
-    return variable;
+    bool created = false;
+    return VariableForArgument(dynamic_cast<TScriptModule*>(context), name, true, createType, created);
 }
 
 // The shared names of a run: the named objects it entered, each a

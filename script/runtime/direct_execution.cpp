@@ -290,10 +290,9 @@ bool DirectForEachAccount(TScriptModule* module)
             if (LeaveSet() || Stopped(module))
                 break;
         }
-        if (!StepScriptWaiter(waiter, i + 1)) {
-            ok = false;
+        // The user's abort ends the visit, not the statement.
+        if (!StepScriptWaiter(waiter, i + 1))
             break;
-        }
     }
     DisposeObject(waiter);
     if (ok && !matched)
@@ -593,6 +592,8 @@ bool ResetModuleSymbols(TScriptModule* module)
     module->SymbolsChanged = false;
     if (module->OwnRoutines != nullptr)
         module->OwnRoutines->RemoveAll();
+    if (module->IsOutermost() && module->NameTable != nullptr)
+        module->NameTable->Reset();
     if (module->IsOutermost() && module->GlobalRoutines != nullptr) {
         module->GlobalRoutines->FreeAllItems();
         return RegisterCommonMethods(module->GlobalRoutines);
@@ -644,7 +645,10 @@ void PrepareDirectRun(TScriptModule* module)
 {
     module->LinesContinue = true;
     ScriptAbortFlag = false;
-    ResetStopBlock(module);
+    // A nested module shares its caller's stop block: the caller's pending
+    // transaction and outcome stay as they are.
+    if (module->IsOutermost())
+        ResetStopBlock(module);
     module->Stopped = false;
     SpareLeave = SpareNextPass = 0;
     LeaveFlag = &SpareLeave;
@@ -782,28 +786,13 @@ bool RunLinesService(TScriptModule* module) { return RunModuleDirect(module); }
 void ResetSymbolsService(TScriptContext* module) { ResetModuleSymbols(AsModule(module)); }
 
 // A variable named in a built-in's argument list run directly: the module's
-// own or global one; a missing one is made among the own variables only
-// when the built-in asks for a type.
+// own or global one, its property, a requisite or definition; a missing one
+// is made among the own variables only when the built-in asks for a type.
 TTypedValue* ConstantVariableService(TScriptContext* context, const ShortStr& name, ValueType createType)
 {
-    auto* module = dynamic_cast<TScriptModule*>(context);
-    TTypedValue* variable = nullptr;
-    bool inGlobals = false;
-    std::int32_t index = 0;
-    if (module == nullptr || FindVariable(module, name.View(), variable, inGlobals, index))
-        return variable;
-    if (createType == TypeNone || module->OwnVariables == nullptr)
-        return nullptr;
-    variable = NewVariable(module, name.View(), createType, nullptr);
-    if (variable == nullptr)
-        return nullptr;
-    const std::int32_t before = module->OwnVariables->Count;
-    module->OwnVariables->AddItem(variable);
-    if (module->OwnVariables->Count == before) {
-        DisposeObject(variable);
-        return nullptr;
-    }
-    return variable;
+    bool created = false;
+    return VariableForArgument(dynamic_cast<TScriptModule*>(context), name, createType != TypeNone, createType,
+                               created);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 
@@ -38,6 +39,13 @@ TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TRout
         return nullptr;
     ++SourceColumn;
     ShortStr member;
+    // The member word follows on the same line.
+    while (SourceColumn <= SourceLine.Length() && IsBlankChar(SourceLine.At(SourceColumn)))
+        ++SourceColumn;
+    if (SourceColumn > SourceLine.Length() || !IsIdentifierStart(SourceLine.At(SourceColumn))) {
+        ReportCompileError(module, LoadResString(TextMemberExpected));
+        return nullptr;
+    }
     if (!ReadIdentifier(module, member, ShortNameLimit))
         return nullptr;
     TTypedValue* found = nullptr;
@@ -46,11 +54,10 @@ TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TRout
     method = FindObjectMethod(module, member.View(), object->Type);
     if (method != nullptr)
         return object;
-    ShortStr text = member;
-    text.Append(' ');
-    text.Append(LoadResString(TextNoSuchProperty).View());
-    text.Append(' ');
-    text.Append(ValueTypeName(object->Type).View());
+    ShortStr text = LoadResString(TextNoSuchMember);
+    text.Append(" \"");
+    text.Append(member.View());
+    text.Append('"');
     ReportCompileError(module, text);
     return nullptr;
 }
@@ -188,10 +195,10 @@ bool EvaluateDefinition(TScriptContext* module, TTypedValue* definition, ValueBu
     type = TypeNone;
     const bool ok = ParseConstantText(nullptr, text, value, type);
     --DefinitionDepth;
-    if (!ok && !DefinitionReported) {
+    // Only the depth error silences the levels above it: a text that fails
+    // is told by its own definition and by each that uses it.
+    if (!ok && !DefinitionReported)
         ReportWithName(module, TextDefinitionFailed, TextDefinitionWord, definition->NameView());
-        DefinitionReported = true;
-    }
     if (DefinitionDepth == 0)
         DefinitionReported = false;
     return ok;
@@ -260,10 +267,11 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
             } else if (write) {
                 ReportCompileError(context, LoadResString(TextAssignToRoutine));
                 return false;
+            } else if (routine != nullptr) {
+                // Read, the name calls the routine, inside its own body too
+                // (a recursive call).
+                return CallModuleRoutine(module, routine, value, type);
             } else {
-                // Inside its own body the routine's name reads its result.
-                if (!runsIt)
-                    return CallModuleRoutine(module, routine, value, type);
                 module->LibraryDescriptor->GetValue(value, type);
                 return true;
             }
@@ -314,6 +322,43 @@ bool AccessSimpleVariable(TScriptContext* module, const ShortStr& name, bool wri
     return AccessVariable(module, name, false, write, value, type);
 }
 
+TTypedValue* VariableForArgument(TScriptModule* module, const ShortStr& name, bool create, ValueType createType,
+                                 bool& created)
+{
+    created = false;
+    if (module == nullptr || name.Empty())
+        return nullptr;
+    TTypedValue* variable = nullptr;
+    bool inGlobals = false;
+    std::int32_t index = 0;
+    if (FindVariable(module, name.View(), variable, inGlobals, index)) {
+        if (variable->IsObject() && SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.')
+            return PropertyAfterDot(module, variable);
+        return variable;
+    }
+    if (ScriptData.FindRequisiteOrDefinition != nullptr)
+        if (TTypedValue* lookup = ScriptData.FindRequisiteOrDefinition(name.View())) {
+            if (!RegisterTemporaryObject(module, lookup)) {
+                DisposeObject(lookup);
+                return nullptr;
+            }
+            return lookup;
+        }
+    if (!create || module->OwnVariables == nullptr)
+        return nullptr;
+    variable = NewVariable(module, name.View(), createType, nullptr);
+    if (variable == nullptr)
+        return nullptr;
+    const std::int32_t before = module->OwnVariables->Count;
+    module->OwnVariables->InsertAt(index, variable);
+    if (module->OwnVariables->Count == before) {
+        DisposeObject(variable);
+        return nullptr;
+    }
+    created = true;
+    return variable;
+}
+
 TTypedValue* FindOrCreateVariableAtCursor(TScriptModule* module, bool create, bool& created)
 {
     created = false;
@@ -321,22 +366,7 @@ TTypedValue* FindOrCreateVariableAtCursor(TScriptModule* module, bool create, bo
     bool arrayElement = false;
     if (!ReadQualifiedName(module, name, ShortNameLimit, arrayElement))
         return nullptr;
-    TTypedValue* variable = nullptr;
-    bool inGlobals = false;
-    std::int32_t index = 0;
-    if (!FindVariable(module, name.View(), variable, inGlobals, index)) {
-        if (!create || module == nullptr || module->OwnVariables == nullptr)
-            return nullptr;
-        variable = TTypedValue::Create(name.View(), TypeNone);
-        if (variable == nullptr)
-            return nullptr;
-        module->OwnVariables->InsertAt(index, variable);
-        created = true;
-        return variable;
-    }
-    if (variable->IsObject() && SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.')
-        return PropertyAfterDot(module, variable);
-    return variable;
+    return VariableForArgument(module, name, create, TypeNone, created);
 }
 
 bool AccessVariableByText(TScriptContext* module, const ShortStr& text, bool write, ValueBuffer& value,

@@ -41,6 +41,13 @@ bool EvaluateDefinition(TScriptContext* module, TTypedValue* definition, ValueBu
 // The variable named at the lexer position (or its property after "."),
 // made untyped among the own variables when create is set.
 TTypedValue* FindOrCreateVariableAtCursor(TScriptModule* module, bool create, bool& created);
+// The same for a name already read, the lexer right after it: the module's
+// variable (its property when "." follows an object), else a requisite or
+// definition of the name (a value object made for the look-up, freed with
+// the statement's temporaries), else, when create is set, a new variable
+// of createType among the own variables.
+TTypedValue* VariableForArgument(TScriptModule* module, const ShortStr& name, bool create, ValueType createType,
+                                 bool& created);
 // Runs a common method of an object with its operands read from the text.
 bool CallMemberMethod(TScriptContext* module, TObjectVariable* object, TCommonMethodEntry* method, ValueBuffer& value,
                       ValueType& type);

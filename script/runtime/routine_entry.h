@@ -25,6 +25,13 @@ public:
         (void)caller;
         return false;
     }
+    // The routine belongs to the library of that number or to one that
+    // library imported; only library routines answer true.
+    virtual bool VisibleToLibrary(std::int32_t library) const
+    {
+        (void)library;
+        return false;
+    }
 };
 
 // Sorted by name, then by mask: two entries of one name are equal when

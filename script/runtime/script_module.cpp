@@ -89,6 +89,14 @@ std::int32_t TNameTable::NumberOf(std::string_view text)
     return item->Number;
 }
 
+void TNameTable::Reset()
+{
+    if (ByNumber != nullptr)
+        ByNumber->RemoveAll();
+    if (Index != nullptr)
+        Index->FreeAllItems();
+}
+
 std::string_view TNameTable::TextOf(std::int32_t number)
 {
     auto* item = static_cast<TNumberedName*>(ByNumber->ItemAt(number));
@@ -625,10 +633,16 @@ bool InsertVisible(TScriptModule* module, const std::function<bool(TRoutineEntry
 
 }  // namespace
 
-bool ForEachLibraryRoutine(TScriptModule* module, std::uint16_t library)
+bool ForEachLibraryRoutine(TScriptModule* module, std::int16_t library)
 {
-    const std::uint32_t bit = library < 32 ? (1u << library) : 0;
-    return InsertVisible(module, [bit](TRoutineEntry* e) { return (e->LibraryMask & bit) != 0; });
+    if (module == nullptr || module->GlobalRoutines == nullptr || module->OwnRoutines == nullptr)
+        return false;
+    for (std::int32_t i = 0; i < module->GlobalRoutines->Count; ++i) {
+        TRoutineEntry* entry = module->GlobalRoutines->At(i);
+        if (entry->VisibleToLibrary(library) && module->OwnRoutines->FindIndex(entry) < 0)
+            module->OwnRoutines->AddItem(entry);
+    }
+    return true;
 }
 
 bool ForEachMaskedRoutine(TScriptModule* module, std::uint32_t mask)

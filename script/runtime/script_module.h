@@ -95,6 +95,8 @@ public:
     // The number of the text, added when new; -1 when memory is short.
     std::int32_t NumberOf(std::string_view text);
     std::string_view TextOf(std::int32_t number);
+    // Forgets every numbered text; the numbers start again at 0.
+    void Reset();
 };
 
 // What the module base asks of the parts built on it; each is installed by
@@ -321,8 +323,8 @@ bool IsModuleStopped(TScriptContext* module);
 bool AddNamedObject(TScriptContext* module, std::string_view name, TRootObject* object, std::uint16_t flags);
 bool FindRoutine(TScriptModule* module, std::string_view name, TRoutineEntry*& entry, std::int32_t& index);
 void AssignLibraryIndex(TScriptModule* module, TRoutineEntry* entry);
-// Visibility of a global routine for a 16-bit library number: it belongs to
-// that library (its mask has the library's bit); the importer lists of
-// script libraries join this test when libraries are built.
-bool ForEachLibraryRoutine(TScriptModule* module, std::uint16_t library);
+// Inserts into the module's own routines every global routine visible to
+// the 16-bit library number: it belongs to that library or to a library
+// that imported it.
+bool ForEachLibraryRoutine(TScriptModule* module, std::int16_t library);
 bool ForEachMaskedRoutine(TScriptModule* module, std::uint32_t mask);

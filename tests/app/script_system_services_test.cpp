@@ -1079,6 +1079,49 @@ TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
 
 namespace {
 
+std::string LibraryFolderForRun;
+void LibraryFolderOfRun(ShortStr& out) { out.Assign(LibraryFolderForRun); }
+
+}  // namespace
+
+// A library routine called between two postings of a text run directly
+// shares the run's pending transaction: both postings reach the journal in
+// the one transaction the dialog saves at the run's end.
+TEST_F(ScriptAccounts, ALibraryCallBetweenPostingsOfADirectRunKeepsThePendingTransaction) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  std::string library;
+  for (const char* line : {"ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2", "КОНЕЦ_ПРОЦЕДУРЫ"}) {
+    std::string ansi = A(line);
+    CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
+    library += ansi + "\r\n";
+  }
+  WriteText(folder_ + "\\UTIL.LVL", library);
+  LibraryFolderForRun = folder_;
+  ScriptHost.LibraryPath = LibraryFolderOfRun;
+  InstallScriptRunServices();
+  int shown = 0;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    ++shown;
+    PressOk(dialog);
+  };
+  ValueBuffer value;
+  ValueType type = TypeNone;
+  const bool ran = RunInterpreterText(
+      nullptr,
+      ShortStr(A("ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 1, 01.03.2025); ИМПОРТ(\"UTIL\"); n = Два; "
+                 "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", n, 01.03.2025)")),
+      value, false, type);
+  TransactionDialogShownHook = nullptr;
+  ASSERT_TRUE(ran) << (ScriptMessages().Messages.empty() ? "" : ScriptMessages().Messages[0]->TextView());
+  EXPECT_EQ(shown, 1);
+  const auto saved = Saved(EncodeDayNumber(1, 3, 2025));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 100}, {"60", "50", 200}}));
+}
+
+namespace {
+
 // Event IDs that run out after a number of them: the store of whatever
 // needs one more fails.
 int IdsLeft = 0;

@@ -9,7 +9,10 @@
 #include "script/compiler/constants.h"
 #include "script/runtime/builtin_seams.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/routine_entry.h"
+#include "script/runtime/run_context.h"
+#include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
 
@@ -84,6 +87,48 @@ TEST_F(EvalBuiltinsTest, TextsAreEvaluatedIntoTheResultVariable)
     ValueType type = 0;
     EXPECT_FALSE(ParseConstantText(module_, ShortStr(Cp("ВЫЧИСЛИТЬ(1)")), value, type));
     EXPECT_TRUE(HasMessageStarting(14621));
+}
+
+// A variable argument in a text names the module's variable, an object's
+// property after ".", or a requisite or definition: none of these is
+// shadowed by a new variable of the name.
+TEST_F(EvalBuiltinsTest, VariableArgumentsReachPropertiesRequisitesAndDefinitions)
+{
+    InstallBuiltinSeams();
+    const TScriptDataServices savedData = ScriptData;
+    static int lookups = 0;
+    lookups = 0;
+    ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
+        if (name != "D")
+            return nullptr;
+        ++lookups;
+        TTypedValue* value = TTypedValue::Create("D", TypeDefinition);
+        ValueBuffer text;
+        text.Text = "1";
+        value->SetValue(text, TypeDefinition);
+        return value;
+    };
+    TObjectVariable* font = CreateVariableForType("f", TypeFont);
+    ASSERT_NE(font, nullptr);
+    module_->OwnVariables->AddItem(font);
+    EXPECT_TRUE(Answer(Cp("ВЫЧИСЛИТЬ(\"6*2\", f.РАЗМЕР)"))) << ::testing::PrintToString(MessageTexts());
+    TTypedValue* size = nullptr;
+    ASSERT_TRUE(FindPropertyIndex(font, Cp("РАЗМЕР"), size));
+    ValueBuffer value;
+    ValueType type = 0;
+    size->GetValue(value, type);
+    EXPECT_EQ(double(value.Number()), 12.0);
+
+    EXPECT_TRUE(Answer(Cp("ВЫЧИСЛИТЬ(\"2+3\", D)"))) << ::testing::PrintToString(MessageTexts());
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(module_->OwnVariables->Find("D"), nullptr);
+    // A name nothing knows becomes the module's own variable.
+    EXPECT_TRUE(Answer(Cp("ВЫЧИСЛИТЬ(\"4\", N)")));
+    ASSERT_NE(module_->OwnVariables->Find("N"), nullptr);
+    module_->OwnVariables->Find("N")->GetValue(value, type);
+    EXPECT_EQ(double(value.Number()), 4.0);
+    FreeTemporaryObjects(module_);
+    ScriptData = savedData;
 }
 
 TEST_F(EvalBuiltinsTest, TextLinesAreEvaluatedAsAProgram)

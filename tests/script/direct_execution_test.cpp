@@ -164,6 +164,24 @@ TEST_F(DirectExecutionTest, SectionsAndAccounts)
     module = RunText({"s = \"\"", "ЦИКЛ ПО_СЧЕТАМ (c = \"9*\") s = \"x\" КОНЕЦ_ЦИКЛА", "t = 1"});
     EXPECT_EQ(Value(module, "s"), "");
     EXPECT_EQ(Value(module, "t"), "1");
+    // The user's abort of the loop's waiter ends the visit, not the run.
+    static TRootObject* loopWaiter;
+    loopWaiter = nullptr;
+    ScriptHost.OpenWaiter = [](int, int, std::uint32_t, const ShortStr& text) {
+        auto* waiter = new TRootObject;
+        if (text.View().rfind(Text(14631), 0) == 0)
+            loopWaiter = waiter;
+        return waiter;
+    };
+    ScriptData.StepWaiter = [](TRootObject* waiter, std::int32_t) { return waiter != loopWaiter; };
+    module = RunText({"s = \"\"", "ЦИКЛ ПО_СЧЕТАМ (c = \"10*\") s = s + c КОНЕЦ_ЦИКЛА", "t = 2"});
+    EXPECT_EQ(Value(module, "s"), "1001");
+    EXPECT_EQ(Value(module, "t"), "2");
+    // Aborted before any account matched, the body is skipped.
+    loopWaiter = nullptr;  // gone with its run
+    module = RunText({"s = \"\"", "ЦИКЛ ПО_СЧЕТАМ (c = \"2*\") s = \"x\" КОНЕЦ_ЦИКЛА", "t = 3"});
+    EXPECT_EQ(Value(module, "s"), "");
+    EXPECT_EQ(Value(module, "t"), "3");
 }
 
 TEST_F(DirectExecutionTest, ErrorsEndTheRun)
@@ -202,10 +220,20 @@ TEST_F(DirectExecutionTest, RequisitesAndDefinitions)
     EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken));
     ClearScriptMessages();
     RunText({"x = SELF"}, false);
-    int deep = 0;
-    for (const std::string& text : MessageTexts())
-        deep += text.rfind(Text(TextDefinitionTooDeep), 0) == 0;
-    EXPECT_EQ(deep, 1);
+    const auto count = [&](std::uint16_t id) {
+        int n = 0;
+        for (const std::string& text : MessageTexts())
+            n += text.rfind(Text(id), 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count(TextDefinitionTooDeep), 1);
+    EXPECT_EQ(count(TextDefinitionFailed), 0);
+    // A text that fails is told by its definition and by the one using it.
+    Table["OUTER"] = {TypeDefinition, "INNER + 1"};
+    Table["INNER"] = {TypeDefinition, "2 +"};
+    ClearScriptMessages();
+    RunText({"x = OUTER"}, false);
+    EXPECT_EQ(count(TextDefinitionFailed), 2) << ::testing::PrintToString(MessageTexts());
 }
 
 TEST_F(DirectExecutionTest, UserAbortEndsTheRun)
@@ -265,6 +293,21 @@ TEST_F(DirectExecutionTest, ObjectsDeclaredWithPropertiesAndMethods)
     module = RunText({"ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.SUM = 5", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "x = p.SUM"});
     EXPECT_EQ(Value(module, "x"), "0");
     module = RunText({"p = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)"}, false);
+    // A member word missing after the dot, and one the object has not.
+    const struct {
+        const char* line;
+        std::string message;
+    } members[] = {
+        {"x = p.", Text(TextMemberExpected)},
+        {"x = p.НЕТ", Text(TextNoSuchMember) + " \"" + Cp("НЕТ") + "\""},
+    };
+    for (const auto& m : members) {
+        ClearScriptMessages();
+        RunText({"ОБЪЕКТ(p, ТИП_ПРОВОДКА)", m.line}, false);
+        const std::vector<std::string> texts = MessageTexts();
+        ASSERT_FALSE(texts.empty()) << m.line;
+        EXPECT_EQ(texts[0], m.message) << m.line;
+    }
     BuiltinProcedures = nullptr;
     DisposeObject(procedures);
     ObjectTypeServices = TObjectTypeServices();

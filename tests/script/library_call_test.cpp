@@ -63,7 +63,12 @@ protected:
                          "    Знак = -1",
                          "    ВОЗВРАТ",
                          "  КОНЕЦ_ЕСЛИ",
-                         "  Знак = Знак * 10",
+                         "  Знак = 10",
+                         "КОНЕЦ_ПРОЦЕДУРЫ",
+                         // Its own name read in its body is a recursive call.
+                         "ПРОЦЕДУРА ЧИСЛО: Факт(ЧИСЛО: n)",
+                         "  Факт = 1",
+                         "  ЕСЛИ n > 1 ТО Факт = n * Факт(n - 1) КОНЕЦ_ЕСЛИ",
                          "КОНЕЦ_ПРОЦЕДУРЫ",
                          "ПРОЦЕДУРА ЧИСЛО: Пять",
                          "  Пять = Сумма(2, 3)",
@@ -162,6 +167,7 @@ TEST_F(LibraryCallTest, CallsGiveTheirResultsAndWriteReferencesBack)
         {{"ИМПОРТ(\"MATH\")", "d = Завтра(31.12.2020)"}, "d", "01.01.2021"},
         {{"ИМПОРТ(\"MATH\")", "z = Знак(5)"}, "z", "10"},
         {{"ИМПОРТ(\"MATH\")", "z = Знак(-5)"}, "z", "-1"},
+        {{"ИМПОРТ(\"MATH\")", "f = Факт(5)"}, "f", "120"},
         {{"ИМПОРТ(\"MATH\")", "z = Пять + Пять"}, "z", "10"},
         // A result never assigned stays empty.
         {{"ИМПОРТ(\"MATH\")", "b = Проверка"}, "b", "ЛОЖЬ"},
@@ -178,6 +184,19 @@ TEST_F(LibraryCallTest, CallsGiveTheirResultsAndWriteReferencesBack)
                 ADD_FAILURE() << c.lines.back() << ": " << m->TextView() << " at " << m->FileView() << " " << m->Line << ","
                           << m->Column;
         EXPECT_FALSE(ScriptAbortFlag);
+    }
+}
+
+// A module run again imports its library again: the second run knows its
+// routines as the first did.
+TEST_F(LibraryCallTest, AModuleRunAgainFindsItsLibraryRoutines)
+{
+    TScriptModule* module = RunText({"ИМПОРТ(\"MATH\")", "x = Сумма(2, 3)"});
+    EXPECT_EQ(Value(module, "x"), "5");
+    for (int run = 2; run <= 3; ++run) {
+        ClearScriptMessages();
+        EXPECT_TRUE(RunModuleDirect(module)) << run << ": " << (MessageTexts().empty() ? "" : MessageTexts()[0]);
+        EXPECT_EQ(Value(module, "x"), "5");
     }
 }
 

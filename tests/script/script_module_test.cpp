@@ -3,6 +3,7 @@
 #include "script_test_support.h"
 
 #include "script/compiler/lexer.h"
+#include "script/compiler/script_library_scan.h"
 #include "script/runtime/run_context.h"
 
 class ScriptModuleTest : public ScriptTest {};
@@ -147,8 +148,10 @@ TEST_F(ScriptModuleTest, RoutinesAreFoundByNameAndLibraryMask)
     module->GlobalRoutines->AddItem(second);
     module->GlobalRoutines->AddItem(plain);
     EXPECT_EQ(module->GlobalRoutines->Count, 3);
+    // None of them is a library routine.
     EXPECT_TRUE(ForEachLibraryRoutine(module, 2));
-    EXPECT_EQ(module->OwnRoutines->Count, 1);
+    EXPECT_EQ(module->OwnRoutines->Count, 0);
+    module->OwnRoutines->AddItem(second);
     module->OwnRoutines->AddItem(plain);
 
     // A plain module searches with mask 0.
@@ -170,4 +173,34 @@ TEST_F(ScriptModuleTest, RoutinesAreFoundByNameAndLibraryMask)
     module->Kind = ModuleKindProgram;
     module->LibraryDescriptor = nullptr;
     DisposeObject(library);
+}
+
+// A library number sees the routines of its own library and of the
+// libraries that it imported, each once.
+TEST_F(ScriptModuleTest, LibraryRoutinesVisibleToALibraryNumber)
+{
+    TScriptModule* module = Module();
+    const auto routine = [&](const char* name, std::int32_t library, std::vector<std::int32_t> importers) {
+        auto* r = new TLibraryRoutine;
+        r->Name = NewHeapStr(name);
+        TypedValueSetType(*r, TypeNumber);
+        r->LibraryNumber = library;
+        r->Importers = std::move(importers);
+        module->GlobalRoutines->AddItem(r);
+        return r;
+    };
+    TLibraryRoutine* own = routine("Own", 2, {});
+    TLibraryRoutine* imported = routine("Imported", 0, {2});
+    routine("Foreign", 1, {3});
+    routine("Other", 3, {});
+    ASSERT_TRUE(ForEachLibraryRoutine(module, 2));
+    ASSERT_TRUE(ForEachLibraryRoutine(module, 2));
+    ASSERT_EQ(module->OwnRoutines->Count, 2);
+    TRoutineEntry* found = nullptr;
+    std::int32_t index = 0;
+    ASSERT_TRUE(FindRoutine(module, "Own", found, index));
+    EXPECT_EQ(found, own);
+    ASSERT_TRUE(FindRoutine(module, "Imported", found, index));
+    EXPECT_EQ(found, imported);
+    EXPECT_FALSE(FindRoutine(module, "Foreign", found, index));
 }
