@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/res_text.h"
+#include "script/compiler/compiler.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 
@@ -34,7 +35,11 @@ TCodeBuffer::~TCodeBuffer() noexcept(false)
 
 bool NewCodeBuffer(TScriptContext* module, TCodeBuffer*& buffer)
 {
-    buffer = TCodeBuffer::Create(std::max<std::int32_t>(CodeBufferMinimumStep, CodeBufferInitialCapacity));
+    // The compiling module's own setting; others take the program's.
+    std::uint16_t initial = CodeBufferInitialCapacity;
+    if (const auto* compiler = dynamic_cast<const TCompiler*>(module))
+        initial = compiler->Settings.CodeBufferCapacity;
+    buffer = TCodeBuffer::Create(std::max<std::int32_t>(CodeBufferMinimumStep, initial));
     if (buffer != nullptr)
         return true;
     ReportFatalError(module, LoadResString(TextCodeOutOfMemory));
@@ -98,4 +103,10 @@ bool CodeBufferToRunModule(TCodeBuffer* buffer, TRunModule* run)
 
 void TCodeBufferDelete::operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
 
-TOwnedCodeBuffer NewSideCodeBuffer() { return TOwnedCodeBuffer(TCodeBuffer::Create(DefaultCodeBufferCapacity)); }
+TOwnedCodeBuffer NewSideCodeBuffer()
+{
+    TOwnedCodeBuffer buffer(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    if (buffer == nullptr)
+        ReportFatalNoModule(LoadResString(TextCodeOutOfMemory));
+    return buffer;
+}

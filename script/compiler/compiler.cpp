@@ -280,7 +280,7 @@ bool TCompiler::CompileProgramText(TRunModule* module)
             break;
         for (TRoutineSymbol* routine : pending) {
             if (!CompileRoutine(this, static_cast<TProgramModule*>(module), routine)) {
-                if (!quiet && !IsStopped())
+                if (!quiet && Progress != nullptr && !IsStopped())
                     ReportFatalError(this, LoadResString(TextRoutineFailedSummary));
                 return fail();
             }
@@ -309,6 +309,7 @@ bool TCompiler::CompileProgramText(TRunModule* module)
     PutBytes(declarations, main);
     if (!module->AppendRunCode(declarations.data(), std::uint32_t(declarations.size())))
         return fail();
+    module->TrimRunCode();
     SourceLineNo = std::uint16_t(std::max(lastLine, 0));
     return true;
 }
@@ -331,9 +332,11 @@ bool TCompiler::CompileWithProgress(bool& stopped, std::int32_t& line)
     };
     bool ok = holder != nullptr && blankPass(0) && CompileProgramText(holder->Module);
     line = SourceLineNo;
+    if (ok && !ReportCompileProgress(this, StageFinish, lines, lines)) {
+        stopped = true;
+        return false;
+    }
     if (ok && !blankPass(1))
-        ok = false;
-    if (ok && !ReportCompileProgress(this, StageFinish, lines, lines))
         ok = false;
     stopped = IsStopped();
     return ok;
@@ -417,7 +420,14 @@ bool TCompiler::Run()
     }
     bool stopped = false;
     std::int32_t line = -1;
-    bool ok = CompileWithProgress(stopped, line);
+    bool ok = false;
+    try {
+        ok = CompileWithProgress(stopped, line);
+    } catch (const std::bad_alloc&) {
+        // The code of a statement or expression could not grow.
+        ReportFatalError(this, LoadResString(TextCodeOutOfMemory));
+        ok = false;
+    }
     if (ok) {
         const std::int32_t lines = LineCount();
         ShortStr path;

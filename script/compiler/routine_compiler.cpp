@@ -235,7 +235,7 @@ bool CompileRoutine(TCompiler* compiler, TProgramModule* module, TRoutineSymbol*
         ok = compiled != nullptr && holder->Routines.size() == std::size_t(routine->Number);
         if (ok) {
             compiled->ResultType = routine->Type;
-            compiled->Flags = routine->ObjectType;
+            compiled->ObjectType = routine->ObjectType;
             compiled->Name = routine->Name;
             compiled->SourceIndex = std::int16_t(LibraryNumberOfFile(compiler, routine->Source));
             holder->Routines.push_back(compiled);
@@ -244,7 +244,8 @@ bool CompileRoutine(TCompiler* compiler, TProgramModule* module, TRoutineSymbol*
             DisposeObject(compiled);
         }
     }
-    if (!ok && !compiler->IsStopped()) {
+    // The routine's own summary belongs to a compile the user watches.
+    if (!ok && compiler->Progress != nullptr && !compiler->IsStopped()) {
         ReportFatalError(compiler, ShortStr(std::string(LoadResString(TextRoutineFailed).View()) + " " +
                                             DisplayName(routine->Name)));
     }

@@ -565,6 +565,7 @@ bool CompileAssignmentStatement(TCompiler* compiler, CodeBytes& code)
     std::uint8_t form = 0;
     bool ownResult = false;
     bool fresh = false;  // a new local variable that enters the table on success
+    bool newArray = false;  // an array element of an array first met here
     ValueType targetType = TypeNone;
 
     if (d.Kind == DesignatorLibraryRoutine) {
@@ -626,6 +627,9 @@ bool CompileAssignmentStatement(TCompiler* compiler, CodeBytes& code)
             }
         }
     } else if (d.Kind == DesignatorElement) {
+        // An array first met here is declared at once; it still may not be
+        // incremented in the statement that declares it.
+        newArray = !declared;
         if (!declared && (entry = DeclareLocal(compiler, d.Name, TypeNone, true)) == nullptr)
             return false;
         if (entry->Kind != SymbolLocalArray && entry->Kind != SymbolGlobalArray) {
@@ -677,7 +681,7 @@ bool CompileAssignmentStatement(TCompiler* compiler, CodeBytes& code)
         if (!ExpectChar(compiler, sign))
             return false;
         const std::uint8_t kind = fresh ? 0 : entry != nullptr ? entry->Kind : SymbolOwnProperty;
-        if (fresh || kind < SymbolLocalVariable || kind > SymbolOwnProperty) {
+        if (fresh || newArray || kind < SymbolLocalVariable || kind > SymbolOwnProperty) {
             ReportCompileError(compiler, LoadResString(TextBadIncrement));
             return false;
         }

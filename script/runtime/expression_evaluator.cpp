@@ -486,7 +486,9 @@ bool ReadVariableOperand(TRunModule* run, TTypedValue* variable, ValueBuffer& va
         return true;
     }
     if (!GetVariableValue(run, variable, TypeNone, value, type)) {
-        ReportMismatch(run, variable->Type, TypeNone);
+        // A definition that fails has told why itself.
+        if (variable->Type != TypeDefinition)
+            ReportMismatch(run, variable->Type, TypeNone);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <windows.h>
 
+#include "core/code_page.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/compiler/builtin_descriptors.h"
@@ -527,10 +528,15 @@ bool TRunModule::AppendRunCode(const std::uint8_t* bytes, std::uint32_t n)
         }
         if (Code != nullptr && CodeLength > 0)
             std::memcpy(block, Code, std::min(CodeLength, capacity));
+        // The code written so far moves with its length and offset.
+        const std::uint32_t length = CodeLength;
+        const std::uint32_t offset = CodeOffset;
         if (OwnsCode)
             FreeRunCode();
         Code = static_cast<std::uint8_t*>(block);
         CodeCapacity = capacity;
+        CodeLength = length;
+        CodeOffset = offset;
         OwnsCode = true;
     }
     std::memcpy(Code + CodeOffset, bytes, n);
@@ -538,6 +544,21 @@ bool TRunModule::AppendRunCode(const std::uint8_t* bytes, std::uint32_t n)
     CodeOffset += n;
     CodeLength = std::max(CodeLength, CodeOffset);
     return true;
+}
+
+void TRunModule::TrimRunCode()
+{
+    if (!OwnsCode || Code == nullptr || CodeLength == 0 || CodeLength >= CodeCapacity)
+        return;
+    void* block = nullptr;
+    if (!AllocZeroed(block, CodeLength))
+        return;
+    std::memcpy(block, Code, CodeLength);
+    void* old = Code;
+    FreeSized(old, CodeCapacity);
+    Code = static_cast<std::uint8_t*>(block);
+    CodeCapacity = CodeLength;
+    ++CodeVersion;
 }
 
 void TRunModule::FreeRunCode()
@@ -610,9 +631,12 @@ TProgramModule* CreateProgramModule(TCompiledProgram* program, std::uint32_t cod
     } catch (...) {
         return fail();
     }
-    // The default database table: a work table when its part installs one.
+    // The default database table: a work table when its part installs one;
+    // one that cannot be made fails the module.
     if (TObjectVariable* table = CreateVariableForType("_DefDbfBase", TypeWorkTable))
         SetDefaultTable(module->RunState, table);
+    else if (ObjectTypeServices.Make[TypeWorkTable] != nullptr)
+        return fail();
     return module;
 }
 
@@ -686,13 +710,10 @@ std::string EntryName(TCompiledProgram* program, const ShortStr& name)
 {
     ShortStr key = name;
     if (program != nullptr && program->OldTexts) {
-        // Round trip through the OEM code page, as the entry names were
+        // Round trip through code page 866, as the entry names were
         // stored.
-        char buffer[256] = {};
-        std::memcpy(buffer, key.View().data(), key.View().size());
-        CharToOemBuffA(buffer, buffer, DWORD(key.Length()));
-        OemToCharBuffA(buffer, buffer, DWORD(key.Length()));
-        key.Assign(std::string_view(buffer, key.View().size()));
+        AnsiToOemShort(key);
+        OemToAnsiShort(key);
     }
     return key.Str();
 }
@@ -1102,6 +1123,9 @@ bool CallHandlerWithValue(TRunModule* module, std::uint8_t* handler, std::uint32
                 if (accepted) {
                     ValueType got = TypeNone;
                     if (!GetVariableValue(block, variable, expectedType, value, got)) {
+                        ShortStr text;
+                        TypeMismatchText(expectedType, variable->Type, text);
+                        ReportRuntimeError(block, text);
                         ok = false;
                     } else {
                         type = expectedType;
@@ -1133,7 +1157,7 @@ bool CallHandlerWithTexts(TRunModule* module, const std::uint8_t* handler, std::
         ValueBuffer result;
         ValueType type = TypeNone;
         std::uint8_t statement = ResultDone;
-        ok = CallScriptRoutine(block, bytecode::ReadU16(handler), 3, module->CurrentObject, TypeNone, result, type,
+        ok = CallScriptRoutine(block, bytecode::ReadU16(handler), 3, nullptr, TypeNone, result, type,
                                nullptr, TypeNone, statement);
     } else {
         ok = false;

@@ -225,6 +225,9 @@ public:
     void SetRunCode(std::uint8_t* code, std::uint32_t length);
     // Copies the bytes at the code offset; fatal 22192 when it cannot grow.
     bool AppendRunCode(const std::uint8_t* bytes, std::uint32_t n);
+    // Shrinks the capacity of an own block to its length (kept as it is
+    // when no smaller block is to be had).
+    void TrimRunCode();
     void FreeRunCode();
     bool StopRequested() const { return StopBlock != nullptr && StopBlock[0] != 0; }
     void SetStop()

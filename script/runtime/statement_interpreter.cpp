@@ -514,6 +514,9 @@ bool StoreElementValue(TRunModule* run, TTypedValue* element, ValueType wanted, 
         std::memcpy(valueVariable->Value, reference.Raw, sizeof valueVariable->Value);
         return true;
     }
+    // A variable without a type of its own takes each element's type.
+    if (wanted == TypeNone && !valueVariable->IsObject() && valueVariable->Type != type)
+        TypedValueSetType(*valueVariable, type);
     return StoreVariableValue(run, valueVariable, value, type);
 }
 

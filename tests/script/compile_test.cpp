@@ -41,7 +41,9 @@
 #include "script/runtime/list_handlers.h"
 #include "script/builtins/record_list_forms.h"
 #include "script/compiler/compiled_library.h"
+#include "script/compiler/code_buffer.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/routine_compiler.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
@@ -661,6 +663,7 @@ TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
         {{"x = 0", "ЦИКЛ ПОКА (ИСТИНА) x++", "ЕСЛИ x = 4 ТО ПРЕРВАТЬ КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА"}, "x", 4},
         {{"a!1 = 5", "a!2 = 7", "s = 0", "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА"}, "s", 12},
         {{"x = 1", "x--", "x--"}, "x", -1},
+        {{"a!1 = 5", "a!1++", "x = a!1"}, "x", 6},
         {{"d = 01.02.2003", "e = d + 10", "x = e - d"}, "x", 10},
     };
     for (const auto& c : numbers) {
@@ -788,6 +791,9 @@ TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)
     } cases[] = {
         {{"x = 1", "y = z + 1"}, 22044, 2},
         {{"x++"}, 22069, 1},
+        // An element of an array first met in the increment itself.
+        {{"x!1++"}, 22069, 1},
+        {{"k = 1", "x[k]--"}, 22069, 2},
         {{"x = 1", "x = \"a\""}, 22046, 2},
         {{"a!1 = 2", "a = 3"}, 22065, 2},
         {{"s = \"a\" - 1"}, 22049, 1},
@@ -912,6 +918,22 @@ TEST_F(CompileTest, RoutinesOfAnObjectTypeAndMembersByReference)
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(Number("x"), 2);
     EXPECT_EQ(Number("y"), 15);
+    // Each routine keeps the object type it is bound to, in the saved file
+    // too (routines in the order of their first calls).
+    const auto objectTypes = [](const TCompiledProgram* program) {
+        std::vector<int> types;
+        for (const TCompiledRoutine* routine : program->Routines)
+            types.push_back(routine->ObjectType);
+        return types;
+    };
+    const std::vector<int> bound = {TypeTextLines, TypeFont, 0};
+    EXPECT_EQ(objectTypes(compiler_->Holder()), bound);
+    ASSERT_TRUE(Saved());
+    TCompiledProgram* loaded = CreateProgramFileHolder();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(LoadCompiledProgram(loaded, ShortStr(ProgramFile()), 0), LoadOk) << FirstMessage();
+    EXPECT_EQ(objectTypes(loaded), bound);
+    DisposeObject(loaded);
     // A routine of one object type called on another is refused.
     EXPECT_FALSE(Compile({"ИМПОРТ(\"CTLIB9\")", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.Увеличить(1)"}));
     EXPECT_TRUE(HasMessageStarting(22038)) << FirstMessage();
@@ -946,7 +968,10 @@ TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
     EXPECT_TRUE(HasMessageStarting(22044)) << FirstMessage();
     EXPECT_EQ(first->Line, 7);
     EXPECT_EQ(std::string(first->FileView()), "CTLIB3.LVL");
-    EXPECT_TRUE(HasMessageStarting(TextRoutineFailedSummary));
+    // Without a progress window the routine's and the compile's summaries
+    // are left out.
+    EXPECT_FALSE(HasMessageStarting(TextRoutineFailed)) << FirstMessage();
+    EXPECT_FALSE(HasMessageStarting(TextRoutineFailedSummary));
     EXPECT_FALSE(Saved());
 }
 
@@ -1017,7 +1042,33 @@ TEST_F(CompileTest, ProgressStagesAndAStopByTheUser)
     EXPECT_EQ(Progress.Stages.back(), Text(22126));
     EXPECT_EQ(Progress.Counters.back(), std::make_pair(-1, -1));
     EXPECT_TRUE(HasMessageStarting(TextCompileFailed)) << FirstMessage();
+    // A failing routine under the window adds its own summary with its name
+    // and the compile's routine summary.
+    Library("CTLIBF.LVL", {"ПРОЦЕДУРА Плохая", "  x = y", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Progress = TProgressLog();
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIBF\")", "Плохая"}));
+    const std::vector<std::string> texts = MessageTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), Text(TextRoutineFailed) + " " + Cp("Плохая")), texts.end())
+        << FirstMessage();
+    EXPECT_TRUE(HasMessageStarting(TextRoutineFailedSummary));
     CompileProgressServices = saved;
+}
+
+// The compiler's code buffers start at its own setting, never below 256.
+TEST_F(CompileTest, CodeBuffersStartAtTheCompilersCapacity)
+{
+    for (const auto& [setting, capacity] : {std::pair{4000, 4000}, std::pair{100, 256}, std::pair{1024, 1024}}) {
+        TCompiler* compiler = CreateCompiler(nullptr);
+        ASSERT_NE(compiler, nullptr);
+        TCompilerSettings settings;
+        settings.CodeBufferCapacity = std::uint16_t(setting);
+        SetCompilerCodeOptions(compiler, settings);
+        TCodeBuffer* buffer = nullptr;
+        ASSERT_TRUE(NewCodeBuffer(compiler, buffer));
+        EXPECT_EQ(buffer->Capacity, capacity) << setting;
+        DisposeObject(buffer);
+        DisposeObject(compiler);
+    }
 }
 
 TEST_F(CompileTest, SectionsWarningsAndObjects)

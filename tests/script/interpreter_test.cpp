@@ -17,11 +17,13 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/direct_variables.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/statement_interpreter.h"
+#include "script/runtime/value_types.h"
 
 using namespace bc;
 
@@ -295,6 +297,20 @@ TEST_F(InterpreterTest, ArraysAccountsAndIncrements)
     EXPECT_TRUE(HasMessageStarting(TextNotForType));
 }
 
+// A loop variable without a type takes each element's type: elements of
+// mixed types all reach the body.
+TEST_F(InterpreterTest, AnUntypedLoopVariableTakesEachElementsType)
+{
+    Globals({TypeNone, TypeString, TypeNumber});
+    ASSERT_EQ(Run(Cat({Assign(Num(2), GlobalElement(0, "a")), Assign(Str("x"), GlobalElement(0, "b")),
+                       Assign(Num(3), GlobalElement(0, "c"))})),
+              ResultEnd);
+    ASSERT_EQ(Run(ArrayLoop(Global(0), RefGlobalArray, 0, Global(1), Inc(Global(2)))), ResultEnd)
+        << (MessageTexts().empty() ? "" : MessageTexts()[0]);
+    EXPECT_EQ(Number(2), 3);
+    EXPECT_EQ(Number(0), 3);
+}
+
 namespace {
 
 // A routine of two parameters: X by value, Y by reference; Y := X * 2;
@@ -557,6 +573,32 @@ TEST_F(InterpreterTest, HandlerCallsPassAValueThroughTheRoutine)
     EXPECT_EQ(value.Number(), -1);  // not read back when refused
 }
 
+// The value read back after an accepting handler must be of the expected
+// type: another type is told and the call fails.
+TEST_F(InterpreterTest, AHandlersValueOfAnotherTypeIsRefusedWhenReadBack)
+{
+    Globals({TypeNone});
+    // Routine 0 takes its argument by reference as it is and accepts.
+    const Bytes body = Cat({Transfer(TransferByReference, Local(0)), Cat({{OpResult}, Logic(true)})});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(0)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->ResultType = TypeLogical;
+    holder_->Routines.push_back(routine);
+    Bytes handler = Cat({Global(0), U16(0)});
+    ValueBuffer value;
+    value.Text = "x";
+    ValueType type = TypeString;
+    bool accepted = false;
+    ClearScriptMessages();
+    EXPECT_FALSE(CallHandlerWithValue(run_, handler.data(), Len(handler), nullptr, TypeNumber, value, type, accepted));
+    EXPECT_TRUE(accepted);
+    ShortStr mismatch;
+    TypeMismatchText(TypeNumber, TypeString, mismatch);
+    ASSERT_FALSE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts().back(), mismatch.Str());
+}
+
 TEST_F(InterpreterTest, ArrayOperandsOfBuiltins)
 {
     Globals({TypeNumber});
@@ -682,11 +724,11 @@ TEST_F(InterpreterTest, RoutineCallsAreTraced)
 TEST_F(InterpreterTest, NamedDefinitionsAndVerboseElementMessages)
 {
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
-        if (name != "D")
+        if (name != "D" && name != "E")
             return nullptr;
-        TTypedValue* value = TTypedValue::Create("D", TypeDefinition);
+        TTypedValue* value = TTypedValue::Create(name, TypeDefinition);
         ValueBuffer text;
-        text.Text = "2+3";
+        text.Text = name == "D" ? "2+3" : "2+";
         value->SetValue(text, TypeDefinition);
         return value;
     };
@@ -694,6 +736,17 @@ TEST_F(InterpreterTest, NamedDefinitionsAndVerboseElementMessages)
     // A definition named in the code evaluates its text.
     ASSERT_EQ(Run(Assign(Op(OperatorAdd, 1, Var(Cat({{RefDefinition}, U32(0), {1, 'D'}})), Num(1)), Global(0))), ResultEnd);
     EXPECT_EQ(Number(0), 6);
+    // One whose text fails tells so once, with no type mismatch besides.
+    ClearScriptMessages();
+    EXPECT_EQ(Run(Assign(Var(Cat({{RefDefinition}, U32(0), {1, 'E'}})), Global(0))), ResultFailed);
+    ShortStr mismatch;
+    TypeMismatchText(TypeDefinition, TypeNone, mismatch);
+    int failed = 0;
+    for (const std::string& text : MessageTexts()) {
+        failed += text.rfind(Text(TextDefinitionFailed), 0) == 0;
+        EXPECT_NE(text, mismatch.Str());
+    }
+    EXPECT_EQ(failed, 1) << ::testing::PrintToString(MessageTexts());
     EXPECT_EQ(Run(Assign(Var(Cat({{RefRequisite}, U32(0), {1, 'D'}})), Global(0))), ResultFailed);
     EXPECT_EQ(MessageTexts().back(), Text(TextRequisiteNotFound) + " \"D\"");
     holder_->NamesStored = true;
