@@ -34,15 +34,16 @@ void ControlCharsToBlanks(const ShortStr& text, ShortStr& out)
             out[i] = ' ';
 }
 
-bool TMarkupPageText::Take(std::string& line)
+bool TMarkupPageText::Take(std::string& line, bool compileMode)
 {
     if (commentDepth_ == 0) {
         if (inSection_) {
-            if (LineStartsWithKeyword(line, KeywordSectionEnd))
-                inSection_ = false;
-            return false;
-        }
-        if (LineStartsWithKeyword(line, KeywordSectionBegin)) {
+            if (!LineStartsWithKeyword(line, KeywordSectionEnd))
+                return false;
+            inSection_ = false;
+            if (compileMode)
+                return false;
+        } else if (LineStartsWithKeyword(line, KeywordSectionBegin)) {
             inSection_ = true;
             return false;
         }
@@ -87,7 +88,7 @@ bool ParseSimpleFieldMarkup(const std::vector<std::string>& lines, std::vector<T
     TMarkupPageText pageText;
     for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         std::string line = lines[lineIndex].substr(0, ShortStr::MaxLength);
-        if (!pageText.Take(line))
+        if (!pageText.Take(line, false))
             continue;
         for (std::size_t at = 0; at < line.size(); ++at) {
             if (!IsSimpleMarker(line[at]))
@@ -200,11 +201,11 @@ std::string DeclaredBase(std::string_view name)
     std::size_t cut = name.find('!');
     if (cut == std::string_view::npos)
         cut = name.find('[');
-    return UpperCased(std::string(name.substr(0, cut)));
+    return std::string(name.substr(0, cut));
 }
 
 struct TMarkDeclaration {
-    std::string Name;  // upper-cased
+    std::string Name;  // as written
     std::uint16_t Line = 0;
     std::uint8_t Column = 0;
     std::uint32_t Mark = 0;
@@ -272,7 +273,6 @@ private:
     std::int32_t declarationLines_ = 0;
     std::vector<TMarkDeclaration> declarations_;
     std::vector<std::pair<long, std::string>> textConstants_;
-    bool duplicateSeen_ = false;
 };
 
 TMarkupScan::Declaration TMarkupScan::ReadMarkDeclaration(const std::string& line, std::int32_t lineNo)
@@ -311,10 +311,11 @@ TMarkupScan::Declaration TMarkupScan::ReadMarkDeclaration(const std::string& lin
             if (!ReadIdentifier(module_, name, kFieldNameLength))
                 return Declaration::Failed;
             last = Quoted(name.View());
-            const std::string upper = UpperCased(name.Str());
+            // Names compare as written, letter case counting.
+            const std::string written = name.Str();
             bool known = false;
             for (const TMarkDeclaration& d : declarations_) {
-                if (d.Name != upper)
+                if (d.Name != written)
                     continue;
                 if (d.Mark != mark) {
                     ReportWith(module_, TextMarkConflict, last);
@@ -323,7 +324,7 @@ TMarkupScan::Declaration TMarkupScan::ReadMarkDeclaration(const std::string& lin
                 known = true;
             }
             if (!known)
-                declarations_.push_back({upper, SourceLineNo, column, mark, false});
+                declarations_.push_back({written, SourceLineNo, column, mark, false});
         } while (!AtEndOfLine() && Peek() == ',' && (++SourceColumn, true));
     }
     if (!AtEndOfLine()) {
@@ -556,15 +557,16 @@ bool TMarkupScan::ScanLine(std::string& line, std::int32_t lineNo, std::string& 
 
         const TMarkerKind kind = KindOf(marker, option);
         bool duplicate = false;
-        // The program option refuses a second field of one name.
+        // The program option refuses a second field of one name (letter
+        // case counting); the scan ends there.
         if (FirstOption(kFirstUniqueFieldNames))
             for (TFormFieldDescriptor* field : document_.Fields)
-                if (UpperCased(std::string(HeapStrView(field->Name))) == UpperCased(name))
+                if (HeapStrView(field->Name) == name)
                     duplicate = true;
         if (duplicate) {
             Point(line, lineNo, start);
             ReportWith(module_, TextDuplicateField, Quoted(name));
-            duplicateSeen_ = true;
+            return false;
         } else {
             TFormFieldDescriptor* field = CreateFormFieldDescriptor(
                 name, kind.KindA, kind.KindB, static_cast<std::int32_t>(start + 1), pageLine, size.Width, size.Decimals);
@@ -661,7 +663,7 @@ bool TMarkupScan::Run()
         // The lexer's column is a byte: keep one past the line addressable.
         if (line.size() > kScanLineLimit)
             line.resize(kScanLineLimit);
-        if (!pageText.Take(line)) {
+        if (!pageText.Take(line, compileMode_)) {
             declarationPhase = 2;
             continue;
         }
@@ -690,8 +692,6 @@ bool TMarkupScan::Run()
     }
     if (ok)
         ok = MatchDeclarations();
-    if (ok && duplicateSeen_)
-        ok = false;
 
     if (module_ != nullptr)
         module_->SetLinesMayContinue(continued);

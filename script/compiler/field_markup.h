@@ -24,8 +24,9 @@ void ControlCharsToBlanks(const ShortStr& text, ShortStr& out);
 class TMarkupPageText {
 public:
     // The line with its comments blanked; false when the whole line is not
-    // page text (a section keyword line or a line inside a section).
-    bool Take(std::string& line);
+    // page text (a section keyword line or a line inside a section). The
+    // line that ends a section is page text itself outside compile mode.
+    bool Take(std::string& line, bool compileMode);
 
 private:
     int commentDepth_ = 0;

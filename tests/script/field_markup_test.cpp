@@ -148,20 +148,26 @@ TEST_F(FieldMarkup, MarkersGiveKindsWidthsAndTexts)
 
 TEST_F(FieldMarkup, CommentsSectionsAndLoneMarkersAreNotFields)
 {
+    // The line that ends a section is page text outside compile mode and
+    // still part of the section in compile mode.
     for (bool compileMode : {false, true}) {
-        TMarkedDocument document(Document(compileMode),
-                                 {"{&A&&}", "{", "&B&&", "}", Text(17072), "&C&&", Text(17073), "2 * 3 ^ & ~", "&D&&"});
+        TMarkedDocument document(Document(compileMode), {"{&A&&}", "{", "&B&&", "}", Text(17072), "&C&&",
+                                                         Text(17073) + " &E&&", "2 * 3 ^ & ~", "&D&&"});
         ASSERT_TRUE(ParseFieldMarkup(document));
-        ASSERT_EQ(document.Fields.size(), 1u);
-        EXPECT_EQ(Heap(document.Fields[0]->Name), "D");
-        EXPECT_EQ(document.Fields[0]->Line, 9);
+        std::vector<std::pair<std::string, int>> fields;
+        for (TFormFieldDescriptor* field : document.Fields)
+            fields.push_back({Heap(field->Name), field->Line});
+        const std::vector<std::pair<std::string, int>> expected =
+            compileMode ? std::vector<std::pair<std::string, int>>{{"D", 9}}
+                        : std::vector<std::pair<std::string, int>>{{"E", 7}, {"D", 9}};
+        EXPECT_EQ(fields, expected) << compileMode;
     }
 }
 
 TEST_F(FieldMarkup, CompileModeReadsDeclarationsAndKeepsLabels)
 {
     TMarkedDocument document(Document(true), {
-        "$" + Text(17533) + " = SUM, d",
+        "$" + Text(17533) + " = SUM, D",
         "%1 = \"" + Cp("Итого") + "\"",
         "%1 = \"ignored\"",
         Cp("Сумма: &SUM&&&&  Дата \\D!1"),
@@ -192,7 +198,9 @@ TEST_F(FieldMarkup, ErrorsStopTheScanAndEmptyTheFields)
     const std::string mark4 = "$" + Text(17534) + " = ";
     const struct { std::vector<std::string> lines; std::uint16_t text; } cases[] = {
         {{mark2 + "*", mark4 + "*"}, 22337},
-        {{mark2 + "A", mark4 + "a"}, 22337},
+        {{mark2 + "A", mark4 + "A"}, 22337},
+        // Names compare as written: "a" is not "A".
+        {{mark2 + "A", mark4 + "a", "&A&&"}, 14651},
         {{mark2}, 22227},
         {{mark2 + "A B"}, 22338},
         {{mark2 + "* A"}, 22338},
@@ -224,12 +232,18 @@ TEST_F(FieldMarkup, TheProgramOptionRefusesASecondFieldOfOneName)
     const std::uint16_t saved = FirstOptionsWord();
     for (bool unique : {false, true}) {
         ClearScriptMessages();
-        TMarkedDocument document(Document(false), {"&A&& &a&&"});
+        // The scan ends at the first second field: one message.
+        TMarkedDocument document(Document(false), {"&A&& &A&& &A&&"});
         FirstOptionsWord() = unique ? std::uint16_t(saved | kFirstUniqueFieldNames)
                                     : std::uint16_t(saved & ~kFirstUniqueFieldNames);
         EXPECT_EQ(ParseFieldMarkup(document), !unique);
-        EXPECT_EQ(document.Fields.size(), unique ? 1u : 2u);
+        EXPECT_EQ(document.Fields.size(), unique ? 1u : 3u);
+        EXPECT_EQ(MessageTexts().size(), unique ? 1u : 0u) << ::testing::PrintToString(MessageTexts());
         EXPECT_EQ(HasMessageStarting(14674), unique);
+        // Names of another letter case are other names.
+        TMarkedDocument cases(Document(false), {"&A&& &a&&"});
+        EXPECT_TRUE(ParseFieldMarkup(cases));
+        EXPECT_EQ(cases.Fields.size(), 2u);
     }
     FirstOptionsWord() = saved;
 }
