@@ -76,6 +76,10 @@ std::vector<std::string> TErrorWindow::StatusItems()
     ShortStr text;
     MessageStatusText(MessageAt(CurRow), text);
     std::vector<std::string> items{text.Str()};
+    // The run mode has a pane of its own after the severity.
+    MessageRunModeText(text);
+    if (!text.Empty())
+        items.push_back(text.Str());
     for (std::string& item : TReportWindow::StatusItems())
         items.push_back(std::move(item));
     return items;

@@ -46,6 +46,7 @@
 #include "script/builtins/document_operations.h"
 #include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
+#include "db/events/server_client.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
@@ -168,7 +169,12 @@ void BindScriptSystemServices()
     ScriptHost.MainWindowExists = [] { return MainWindowHandle() != nullptr; };
     ScriptHost.OwnerWindowHandle = OwnerWindowHandle;
     // The tables' statements go to the script trace logs.
-    SqlTraceServices.TraceStatement = [](const char* statement) { TraceSqlLine(nullptr, statement); };
+    SqlTraceServices.TraceStatement = [](const char* statement) {
+        TraceSqlLine(nullptr, statement);
+        NetBaseTrace(statement ? statement : "");
+    };
+    // The calls of the database server's client go to the network database log.
+    ServerCallTrace = [](std::string_view line) { NetBaseTrace(line); };
 
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.SwitchPostingFilter = [](bool on) {

@@ -259,8 +259,7 @@ bool StartupSequence(TAccountingApp& app) {
   ApplySyntaxSettings();
   // The account code goes to the script as a constant, never spliced in.
   AccountHookRunner = [](TRootObject* owner, int hook, std::string_view code) {
-    TAppHookEntry* entry = GetAppHookEntry(hook);
-    return entry && CallAppHook(owner, entry, ShortStr(ScriptStringConstant(std::string(code))));
+    return CallAccountHook(owner, hook, ShortStr(ScriptStringConstant(std::string(code))));
   };
   if (!LoadGraphDefinitions(level)) AddPendingNotice(kTextGraphFileMissing);
   AfterDataFileLoadHook = [&app] {

@@ -113,6 +113,16 @@ void UnbindServerClient() {
 
 bool IsServerClientLoaded() { return g.Module != nullptr; }
 
+void (*ServerCallTrace)(std::string_view line) = nullptr;
+
+namespace {
+
+void TraceCall(const std::string& call, bool ok) {
+  if (ServerCallTrace) ServerCallTrace(call + (ok ? " -> OK" : " -> ERROR"));
+}
+
+}  // namespace
+
 bool BeginServerCall() {
   if (!g.Module) return false;
   if (HWND main = MainWindowHandle()) EnableWindow(main, FALSE);
@@ -154,6 +164,7 @@ bool ServerClientGetAutoInc(const ShortStr& folder, const ShortStr& user, const 
                                                       application.Str().c_str(), tableList, &id) != 0);
   }
   EndServerCall();
+  TraceCall("lsv2_GetAutoInc " + application.Str() + " " + std::to_string(id), ok);
   return ok && id > 0;
 }
 
@@ -163,6 +174,7 @@ bool ServerClientSaveResult(const ShortStr& folder, const ShortStr& user, std::s
   bool ok = CheckServerResult(g.SaveResult(folder.Str().c_str(), user.Str().c_str(), std::string(result).c_str(),
                                            tableFile.Str().c_str(), driver.Str().c_str()) != 0);
   EndServerCall();
+  TraceCall("lsv2_SaveResult " + std::string(result), ok);
   return ok;
 }
 
@@ -177,6 +189,9 @@ bool ServerClientLockMode(const ShortStr& folder, const ShortStr& user, int32_t 
                                      withBuffer ? buffer : nullptr, withBuffer ? 255 : 0) != 0);
   EndServerCall();
   granted = flag != 0;
+  TraceCall("lsv2_Lock " + std::to_string(mode) + " " + table.Str() + " " + std::to_string(key) +
+                (granted ? " granted" : " refused"),
+            ok);
   if (ok && withBuffer && !granted) {
     buffer[255] = 0;
     *holder = ShortStr(buffer);
@@ -199,5 +214,6 @@ bool ServerClientExecSql(const ShortStr& folder, const ShortStr& user, const cha
   const bool done = g.ExecSql(folder.Str().c_str(), user.Str().c_str(), sql ? sql : "") != 0;
   const bool ok = quiet ? done : CheckServerResult(done);
   EndServerCall();
+  TraceCall(std::string("lsv2_ExecSQL ") + (sql ? sql : ""), done);
   return ok;
 }

@@ -35,6 +35,9 @@ HMODULE LoadServerClient(bool quiet, int& answer);
 int BindServerClient(const ShortStr& address, int32_t port, bool quiet);
 void UnbindServerClient();
 bool IsServerClientLoaded();
+// Each call of the client library as one line (the entry, its arguments and
+// the outcome) for the network database log; the shell installs the writer.
+extern void (*ServerCallTrace)(std::string_view line);
 bool BeginServerCall();
 void EndServerCall();
 bool CheckServerResult(bool success);

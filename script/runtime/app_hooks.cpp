@@ -217,6 +217,14 @@ bool CallAppHookWithText(TRootObject* owner, TAppHookEntry* entry, const ShortSt
     return Active(entry) && RunHookText(owner, WithArguments(entry, arguments), true, false, result) && result;
 }
 
+bool CallAccountHook(TRootObject* owner, int hook, const ShortStr& arguments)
+{
+    TAppHookEntry* entry = GetAppHookEntry(hook);
+    if (hook >= HookAddScetDlg && hook <= HookDelOstDlg)
+        return CallAppHookWithText(owner, entry, arguments);
+    return CallAppHook(owner, entry, arguments);
+}
+
 void RunAppHookByNumber(int number) { CallAppHookProc(nullptr, GetAppHookEntry(number)); }
 
 void RunIdleHook()

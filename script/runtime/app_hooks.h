@@ -75,6 +75,10 @@ bool CallAppHookProc(TRootObject* owner, TAppHookEntry* entry);
 bool CallAppHook(TRootObject* owner, TAppHookEntry* entry, const ShortStr& arguments);
 bool CallAppHookFunc(TRootObject* owner, TAppHookEntry* entry);
 bool CallAppHookWithText(TRootObject* owner, TAppHookEntry* entry, const ShortStr& arguments);
+// An account hook by its number: the dialog hooks (AddScetDlg to DelOstDlg)
+// answer their routine's logical value (true: the program's own step is
+// skipped); the others run as a statement and answer whether they ran.
+bool CallAccountHook(TRootObject* owner, int hook, const ShortStr& arguments);
 // Runs a hook without arguments and owner (start and end).
 void RunAppHookByNumber(int number);
 // The idle hook, with the keep-messages flag; never while it runs.

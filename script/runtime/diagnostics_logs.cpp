@@ -17,6 +17,7 @@
 #include "core/utf8_text_stream.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "script/builtins/high_res_timer.h"
+#include "script/builtins/xml_api.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
@@ -302,8 +303,21 @@ std::string RunLogLine(const char* prefix, const TRunLogRecord& record)
     return line;
 }
 
+namespace {
+
+// A run starts and ends in the program's floating-point mode, whatever an
+// outside call left behind.
+void RestoreProgramFpu()
+{
+    if (PluginFpuHooks.Leave)
+        PluginFpuHooks.Leave();
+}
+
+}  // namespace
+
 void WriteRunLogStart(std::uint8_t kind, const ShortStr& name, const ShortStr& file, TRunLogRecord& record)
 {
+    RestoreProgramFpu();
     record.Kind = kind;
     record.Name = name;
     record.File = file;
@@ -320,6 +334,7 @@ void WriteRunLogFinish(TRunLogRecord& record)
         record.Duration = 0;
     if (TracingEnabled())
         TraceLine(RunLogLine(Utf8ToAnsi("Завершение:").c_str(), record).c_str());
+    RestoreProgramFpu();
 }
 
 void ScriptOutput(TScriptContext* context, const ShortStr& text, std::uint32_t flags, const ShortStr& logName)

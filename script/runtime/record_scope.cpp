@@ -177,8 +177,9 @@ ScopeAnswer ReadScopedName(const ShortStr& name, ValueBuffer& value, ValueType& 
 {
     if (IsFieldName(name))
         return GetScopeFieldValue(name, value, type) ? ScopeAnswer::Found : ScopeAnswer::NoWindowField;
+    // The empty name reads the name of the table view's current column.
     ValueType wanted = type;
-    if (!name.Empty() && GetHandlerListValue(name, value, wanted)) {
+    if (GetHandlerListValue(name, value, wanted)) {
         type = wanted;
         return ScopeAnswer::Found;
     }

@@ -317,11 +317,14 @@ void MessageStatusText(const TScriptMessage* message, ShortStr& out)
         LoadResString(TextNoMessages, out);
     else
         LoadResString(std::uint16_t(TextSeverityNames + (message->Severity <= 4 ? message->Severity : 4)), out);
+}
+
+void MessageRunModeText(ShortStr& out)
+{
+    out = ShortStr();
     const std::uint8_t mode = ScriptMessages().RunMode;
-    if (mode >= RunModeInterpreter && mode <= RunModeProgram) {
-        out.Append(' ');
-        out.Append(LoadResString(std::uint16_t(TextRunModeNames + mode)).View());
-    }
+    if (mode >= RunModeInterpreter && mode <= RunModeProgram)
+        LoadResString(std::uint16_t(TextRunModeNames + mode), out);
 }
 
 void MessageWindowCaption(ShortStr& out)

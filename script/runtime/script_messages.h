@@ -149,5 +149,7 @@ std::string MessageLogLine(const TScriptMessage& message);
 std::uint32_t MessageRowAttribute(const TScriptMessage& message);
 // The window's status text of a row (nullptr: the list is empty).
 void MessageStatusText(const TScriptMessage* message, ShortStr& out);
+// The pane of the run mode the messages came from (empty when none).
+void MessageRunModeText(ShortStr& out);
 // The window caption: text 22016 + " - " + the title suffix.
 void MessageWindowCaption(ShortStr& out);

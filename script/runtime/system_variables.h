@@ -45,8 +45,9 @@ constexpr std::uint16_t SysBlankListOption4 = 17432;
 constexpr std::uint16_t SysBlankListOption8 = 17433;
 constexpr std::uint16_t SysWorkingDate = 17447;
 constexpr std::uint16_t SysCaptionSuffix = 17512;
-// The right a user needs to set the working date from a script.
-constexpr std::int32_t UserMaySetWorkingDate = 1 << 4;
+// The right a user needs to set the working date from a script (user
+// flag 4).
+constexpr std::int32_t UserMaySetWorkingDate = 4;
 // List names: requisite and definition names, comments and values, and the
 // program's command-line arguments.
 constexpr std::uint16_t SysRequisiteNames = 17440;

@@ -177,8 +177,16 @@ TEST_F(ServerFormsTest, TheClientLibraryFormIsServedFromTheOneStore) {
   EXPECT_EQ(Boxes[0].Text.substr(0, Utf8ToAnsi("Ледсерв 2.0:\r").size()), Utf8ToAnsi("Ледсерв 2.0:\r"));
   ShortStr folderName = EventTable->Folder();
   int32_t id = 0;
-  // with the counter known no recalculation (and so no table list) is needed
+  // with the counter known no recalculation (and so no table list) is needed;
+  // each call is told to the network database log's writer
+  static std::vector<std::string> traced;
+  traced.clear();
+  ServerCallTrace = [](std::string_view line) { traced.emplace_back(line); };
   EXPECT_TRUE(ServerClientGetAutoInc(folderName, "MAIN", "LV", id, nullptr));
+  EXPECT_FALSE(ServerClientExecSql(folderName, "MAIN", "NOT A STATEMENT", true));
+  ServerCallTrace = nullptr;
+  EXPECT_EQ(traced, (std::vector<std::string>{"lsv2_GetAutoInc LV " + std::to_string(id) + " -> OK",
+                                              "lsv2_ExecSQL NOT A STATEMENT -> ERROR"}));
   UnbindServerClient();
   EXPECT_FALSE(IsServerClientLoaded());
   EXPECT_FALSE(ServerClientGetAutoInc(folderName, "MAIN", "LV", id, kIdTableList));

@@ -56,6 +56,23 @@ bool ParseNumber(TScriptContext* module, void* block)
     return true;
 }
 
+// The account code argument of an account hook: true for "50".
+bool CashCode = false;
+bool ParseCode(TScriptContext* module, void*)
+{
+    ValueBuffer code;
+    if (!ExpectChar(module, '(') || !ExpectToken(module, code, TypeString) || !ExpectChar(module, ')'))
+        return false;
+    CashCode = code.Text.View() == "50";
+    return true;
+}
+bool IsCash(TScriptContext*, void*, ValueBuffer& value, ValueType& type)
+{
+    value.SetLogical(CashCode);
+    type = TypeLogical;
+    return true;
+}
+
 }  // namespace
 
 class AppHooksTest : public ScriptTest {
@@ -75,6 +92,12 @@ protected:
         ASSERT_TRUE(RegisterArgumentForm(9, form));
         table_->AddItem(TBuiltinDescriptor::Create("POSITIVE", nullptr, Positive, FormById(9), TypeLogical, 90, 0));
         table_->AddItem(TBuiltinDescriptor::Create("NUMBER", nullptr, Number, nullptr, TypeNumber, 91, 0));
+        TArgumentForm code;
+        code.ParseConstants = ParseCode;
+        code.BlockSize = 1;
+        ASSERT_TRUE(RegisterArgumentForm(10, code));
+        table_->AddItem(TBuiltinDescriptor::Create("ISCASH", nullptr, IsCash, FormById(10), TypeLogical, 92, 0));
+        table_->AddItem(TBuiltinDescriptor::Create("CODENUMBER", nullptr, Number, FormById(10), TypeNumber, 93, 0));
         BuiltinFunctions = table_;
     }
     void TearDown() override
@@ -187,4 +210,31 @@ TEST_F(AppHooksTest, CallFormsAndTheirResults)
     entry = Bind(HookInit, "x = NUMBER");
     EXPECT_TRUE(CallAppHookProc(nullptr, entry));
     EXPECT_TRUE(Boxes.empty());
+}
+
+// The account dialog hooks answer their routine's logical value: only true
+// skips the program's own step; a number shows the type box and skips
+// nothing. The other account hooks answer whether they ran.
+TEST_F(AppHooksTest, AccountHooksAnswerByTheirKind)
+{
+    for (int hook : {HookAddScetDlg, HookEditScetDlg, HookDelScetDlg, HookEditOstDlg, HookDelOstDlg}) {
+        Bind(hook, "ISCASH");
+        EXPECT_TRUE(CallAccountHook(nullptr, hook, "\"50\"")) << hook;
+        EXPECT_FALSE(CallAccountHook(nullptr, hook, "\"60\"")) << hook;
+        Boxes.clear();
+        Bind(hook, "CODENUMBER");
+        EXPECT_FALSE(CallAccountHook(nullptr, hook, "\"50\"")) << hook;
+        ASSERT_EQ(Boxes.size(), 1u) << hook;
+        EXPECT_EQ(Boxes[0].rfind(Text(TextUnexpectedTypeBox), 0), 0u) << Boxes[0];
+    }
+    Boxes.clear();
+    for (int hook : {HookAddScet, HookModScet, HookDelScet}) {
+        Bind(hook, "ISCASH");
+        EXPECT_TRUE(CallAccountHook(nullptr, hook, "\"60\"")) << hook;
+        EXPECT_FALSE(CashCode);
+    }
+    EXPECT_TRUE(Boxes.empty());
+    // No routine bound: nothing runs and nothing is skipped.
+    UnloadAppHooks();
+    EXPECT_FALSE(CallAccountHook(nullptr, HookDelScetDlg, "\"50\""));
 }

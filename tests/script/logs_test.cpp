@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/app_ini.h"
+#include "script/builtins/xml_api.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/trace_settings.h"
@@ -129,9 +130,17 @@ TEST_F(LogsTest, RunLines)
 
     ProgramFlags() = ProgramFlagTrace;
     Ini("Trace", "OEM", "OFF");
+    // Both ends of a run put the program's floating-point mode back.
+    static int restored = 0;
+    restored = 0;
+    const TPluginFpuHooks savedFpu = PluginFpuHooks;
+    PluginFpuHooks.Leave = [] { ++restored; };
     TRunLogRecord run;
     WriteRunLogStart(RunKindProgram, "", "P.SRC", run);
+    EXPECT_EQ(restored, 1);
     WriteRunLogFinish(run);
+    EXPECT_EQ(restored, 2);
+    PluginFpuHooks = savedFpu;
     const std::string log = ReadFile("trace.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
     EXPECT_NE(log.find(Cp(" сек.\r\n")), std::string::npos) << "the log is in the ANSI code page";

@@ -90,7 +90,10 @@ TEST_F(MessagesTest, StatusAndCaption)
     ReportFatalError(module, "fatal");
     ShortStr status;
     MessageStatusText(ScriptMessages().Messages[0], status);
-    EXPECT_EQ(status.Str(), Text(22023) + " " + Text(22026));
+    EXPECT_EQ(status.Str(), Text(22023));
+    ShortStr mode;
+    MessageRunModeText(mode);
+    EXPECT_EQ(mode.Str(), Text(22026));
     ShortStr caption;
     MessageWindowCaption(caption);
     EXPECT_EQ(caption.Str(), Text(22016) + " - TEST");

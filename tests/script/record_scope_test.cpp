@@ -107,9 +107,11 @@ TEST(RecordScope, NamesAreLookedUpInFieldColumnVariableSourceOrder)
     EXPECT_EQ(WriteScopedName("Rate", seven, TypeNumber), ScopeAnswer::Unknown);   // sources are read-only
     EXPECT_EQ(WriteScopedName("#Amount", seven, TypeNumber), ScopeAnswer::Found);
     EXPECT_EQ(window.Fields["AMOUNT"], 7);
+    // The empty name, as the get built-in reads it, is the current column's name.
     ValueBuffer current;
     ValueType type = TypeNone;
-    ASSERT_TRUE(GetHandlerListValue("", current, type));
+    ASSERT_EQ(ReadScopedName("", current, type), ScopeAnswer::Found);
+    EXPECT_EQ(type, TypeString);
     EXPECT_EQ(current.Text.Str(), "SUM");
 
     PopRecordValues();

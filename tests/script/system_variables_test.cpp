@@ -159,9 +159,12 @@ TEST_F(LibrarySystemVariablesTest, WorkingDateOnlyWithTheUsersRight)
     users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
     UsersTable = users.get();
     EXPECT_FALSE(Put(module, name, "15.03.2024"));
+    // Every other right but user flag 4.
+    users->CurrentUser->UserFlags = ~std::int32_t(4);
+    EXPECT_FALSE(Put(module, name, "15.03.2024"));
     EXPECT_EQ(stored, 0);
 
-    users->CurrentUser->UserFlags = UserMaySetWorkingDate;
+    users->CurrentUser->UserFlags = 4;
     const std::uint16_t options = GeneralOptions();
     ASSERT_TRUE(Put(module, " " + name + " ", "15.03.2024"));
     EXPECT_EQ(stored, EncodeDayNumber(15, 3, 2024));
