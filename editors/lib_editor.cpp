@@ -9,6 +9,7 @@
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
 #include "script/compiler/compiled_library.h"
+#include "script/compiler/compiler_settings_dialog.h"
 #include "script/runtime/name_items.h"
 
 TLibEditorServices LibEditorServices;
@@ -69,6 +70,11 @@ bool TLibEditor::HandleCommand(uint16_t command)
             LibEditorServices.CheckLibrary(HWnd, FileName);
         }
         return true;
+    case cmSourceCompilerSettings:
+        // A source program compiles with the program-wide settings.
+        if (SourceProgram)
+            EditCompilerSettings(this, CompilerConfig.Settings);
+        return true;
     case cmCompileAndRun:
         if (SourceProgram && LibEditorServices.CompileAndRun)
             LibEditorServices.CompileAndRun(HWnd, FileName, NamePart());
@@ -93,6 +99,7 @@ bool TLibEditor::CommandEnabled(uint16_t command)
 {
     switch (command) {
     case cmCompileAndRun: return SourceProgram;
+    case cmSourceCompilerSettings: return SourceProgram;
     // A library is checked routine by routine.
     case cmCompileSource: return SourceProgram || LibEditorServices.CheckLibrary != nullptr;
     case cmChooseRoutine: return !SourceProgram;
