@@ -5,13 +5,41 @@
 
 #include <string>
 
+#include "core/linux_program.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+
+namespace {
+
+// Under Wine a Linux program is started here rather than by WinExec, which
+// closes (and first waits on) the handles its start answers: for a Linux
+// program those are Wine's leftovers, handles of this program among them.
+// Answers as WinExec does.
+UINT StartLinuxProgram(std::string line)
+{
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+        return 33;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_FORMAT ? UINT(error) : 0;
+}
+
+bool StartsLinuxProgram(const std::string &line)
+{
+    std::wstring wide(line.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, line.data(), int(line.size()), wide.data(), int(wide.size()));
+    wide.resize(std::size_t(n > 0 ? n : 0));
+    return linux_program::StartsAsLinuxProcess(linux_program::ProgramOfCommandLine(wide));
+}
+
+}  // namespace
 
 bool RunCommandLine(const ShortStr &command)
 {
     std::string line = command.Str();
-    UINT result = WinExec(line.c_str(), SW_SHOWDEFAULT);
+    UINT result = StartsLinuxProgram(line) ? StartLinuxProgram(line) : WinExec(line.c_str(), SW_SHOWDEFAULT);
     if (result > 31)
         return true;
     ShortStr text;

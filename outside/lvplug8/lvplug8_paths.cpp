@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/linux_program.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "outside/lvplug8/lvplug8_state.h"
 
@@ -169,36 +170,6 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return quoted;
 }
 
-// Whether the program starts as a Windows process: a Windows image, or a
-// batch file that the command processor runs. Wine starts any other
-// program (a Linux program or script) as a plain Linux process, and then
-// answers success with handles and IDs that are whatever its stack held,
-// handles of this process among them: those must never be closed, waited
-// on or passed on. A program that cannot be found or read counts as such
-// too (at worst two handles are kept).
-bool StartsAsWindowsProcess(const std::wstring& program) {
-  std::vector<wchar_t> found(MAX_PATH);
-  DWORD length = SearchPathW(nullptr, program.c_str(), L".exe", DWORD(found.size()), found.data(), nullptr);
-  if (length >= found.size()) {
-    found.resize(length + 1);
-    length = SearchPathW(nullptr, program.c_str(), L".exe", DWORD(found.size()), found.data(), nullptr);
-  }
-  if (length == 0 || length >= found.size()) return false;
-  const std::wstring path(found.data(), length);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char mark[2] = {};
-  DWORD got = 0;
-  const bool image = ReadFile(file, mark, sizeof mark, &got, nullptr) && got == 2 && mark[0] == 'M' && mark[1] == 'Z';
-  CloseHandle(file);
-  if (image) return true;
-  const size_t dot = path.find_last_of(L".\\/");
-  if (dot == std::wstring::npos || path[dot] != L'.') return false;
-  const std::wstring extension = path.substr(dot);
-  return lstrcmpiW(extension.c_str(), L".bat") == 0 || lstrcmpiW(extension.c_str(), L".cmd") == 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -333,12 +304,12 @@ BOOL WINAPI envCommand(const char* program, const char* first, const char* secon
   STARTUPINFOW start{};
   start.cb = sizeof start;
   PROCESS_INFORMATION process{};
-  const bool windowsProcess = StartsAsWindowsProcess(path);
+  const bool linuxProcess = linux_program::StartsAsLinuxProcess(path);
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       workFolder.empty() ? nullptr : workFolder.c_str(), &start, &process))
     return FALSE;
   // (a Linux program has no Windows ID: the caller gets 0)
-  if (!windowsProcess) return TRUE;
+  if (linuxProcess) return TRUE;
   if (processId) *processId = process.dwProcessId;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

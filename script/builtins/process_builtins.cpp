@@ -3,9 +3,12 @@
 #include <shellapi.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/linux_program.h"
 #include "core/message_box.h"
 #include "core/number_text.h"
 #include "script/builtins/argument_source.h"
@@ -125,6 +128,96 @@ std::int32_t ShellStart(const char* commandLine, const ShortStr& folder, const T
     return result;
 }
 
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
+    wide.resize(std::size_t(n > 0 ? n : 0));
+    return wide;
+}
+
+// Wine's names of a Windows path on the Linux side and back; empty when
+// there is none.
+std::wstring UnixName(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = Kernel32Proc<ToUnix>("wine_get_unix_file_name");
+    char* name = toUnix ? toUnix(path.c_str()) : nullptr;
+    if (!name)
+        return {};
+    // (Linux names are UTF-8)
+    const int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    std::wstring wide(std::size_t(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    HeapFree(GetProcessHeap(), 0, name);
+    return wide;
+}
+
+std::wstring WindowsName(const char* unixPath) {
+    using ToDos = WCHAR*(CDECL*)(LPCSTR);
+    auto toDos = Kernel32Proc<ToDos>("wine_get_dos_file_name");
+    WCHAR* name = toDos ? toDos(unixPath) : nullptr;
+    if (!name)
+        return {};
+    std::wstring path(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return path;
+}
+
+// One argument, quoted by the rules command lines are split by.
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L'"';
+}
+
+// A Linux program waited for. Its start under Wine gives nothing to wait
+// on, so it runs under the shell, which writes the program's exit code
+// into a file (written beside and moved into place) when it ends; that
+// file ends the wait. -1 when the shell did not start.
+std::int32_t RunLinuxProgramWaiting(const std::wstring& program, const std::wstring& arguments,
+                                    const wchar_t* folder, STARTUPINFOW& start) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring done = std::wstring(temp) + L"lv_exit_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(GetTickCount()) + L".txt";
+    const std::wstring doneName = UnixName(done), programName = UnixName(linux_program::FoundProgram(program));
+    std::wstring shell = WindowsName("/bin/sh");
+    if (doneName.empty() || programName.empty() || shell.empty() || doneName.find(L'\'') != std::wstring::npos)
+        return -1;
+    DeleteFileW(done.c_str());
+    const std::wstring script = L"\"$0\" \"$@\"; echo $? >'" + doneName + L".part'; mv '" + doneName + L".part' '" +
+                                doneName + L"'";
+    std::wstring line = Quoted(shell) + L" -c " + Quoted(script) + L" " + Quoted(programName);
+    if (!arguments.empty())
+        line += L" " + arguments;
+    PROCESS_INFORMATION process{};
+    // (the start's handles are Wine's leftovers: none is touched)
+    if (!CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &start, &process))
+        return -1;
+    if (BuiltinHost.EndSplashPhase)
+        BuiltinHost.EndSplashPhase();
+    while (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Sleep(20);
+    std::string code;
+    if (FILE* in = _wfopen(done.c_str(), L"rb")) {
+        char buffer[32] = {};
+        code.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, in));
+        std::fclose(in);
+    }
+    DeleteFileW(done.c_str());
+    return static_cast<std::int32_t>(std::strtol(code.c_str(), nullptr, 10));
+}
+
 }  // namespace
 
 UINT MessageBoxStyleOf(const ShortStr& buttons, const ShortStr& icon) {
@@ -238,7 +331,13 @@ std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const T
     LastChildProcessId = 0;
     if (commandLine == nullptr || *commandLine == 0)
         return -1;
-    if (options.Admin && BuiltinHost.SysInfo && BuiltinHost.SysInfo(9, ShortStr()).View() == "true")
+    std::wstring arguments;
+    const std::wstring program = linux_program::ProgramOfCommandLine(Wide(commandLine), &arguments);
+    // Wine starts a Linux program as a plain Linux process: its start gives
+    // no handle or ID but whatever Wine's stack held (handles of this
+    // program among them), so none is touched; elevation is Windows's own.
+    const bool linuxProcess = linux_program::StartsAsLinuxProcess(program);
+    if (!linuxProcess && options.Admin && BuiltinHost.SysInfo && BuiltinHost.SysInfo(9, ShortStr()).View() == "true")
         return ShellStart(commandLine, folder, options);
     STARTUPINFOA start{};
     start.cb = sizeof start;
@@ -259,6 +358,12 @@ std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const T
     std::string line = commandLine;
     char folderText[256];
     ShortToCStr(folderText, folder);
+    if (linuxProcess && options.Wait) {
+        STARTUPINFOW wideStart{};
+        wideStart.cb = sizeof wideStart;
+        const std::wstring wideFolder = Wide(folderText);
+        return RunLinuxProgramWaiting(program, arguments, folder.Empty() ? nullptr : wideFolder.c_str(), wideStart);
+    }
     PROCESS_INFORMATION process{};
     BOOL created;
     {
@@ -268,6 +373,8 @@ std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const T
     }
     if (!created)
         return -1;
+    if (linuxProcess)
+        return 0;
     LastChildProcessId = process.dwProcessId;
     CloseHandle(process.hThread);
     const std::int32_t result = options.Wait ? WaitForExitCode(process.hProcess) : 0;

@@ -57,6 +57,8 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/field_markup.h"
+#include "script/compiler/form_entries.h"
+#include "script/compiler/symbol_table.h"
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/script_host.h"
@@ -546,10 +548,45 @@ class SettingsBoxes : public KeyboardProgram {
     GetSystemVariable(nullptr, ShortStr(name), value);
     return value.Str();
   }
-  static std::string SystemSwitch(uint16_t id) {
-    ShortStr on;
-    LogicalWord(true, on);
-    return SystemValue(LoadResString(id).Str()) == on.Str() ? "on" : "off";
+
+  // A program compiled as the program compiles a blank's: the blank's
+  // field bound to Итог (its scope left to the settings) handed over first,
+  // then the program's text, which reads Итог. What the compiled program
+  // made of Итог: a global variable, which the blank's libraries share, or
+  // a variable of the program's own.
+  static std::string FormVariableCompiled() {
+    static TElementEntry field;
+    field = TElementEntry{};
+    field.Kind = ElementField;
+    field.Type = TypeNumber;
+    field.Text = NewHeapStr(A("Итог"));
+    const auto savedPass = ScriptServices.CompileBlankCode;
+    ScriptServices.CompileBlankCode = [](TScriptContext* module, int) {
+      ValueBuffer value;
+      ValueType type = TypeNone;
+      TCompiler* compiler = AsCompiler(module);
+      return compiler &&
+             compiler->PutElementValue(ShortStr(A("Поле1")), reinterpret_cast<const std::uint8_t*>(&field), value, type);
+    };
+    std::string seen = "no compiler";
+    if (TCompiler* compiler = CreateCompiler(nullptr)) {
+      SetCompilerSourceMode(compiler, true);
+      SetModuleSourceFile(compiler, TempPath("lv_field_scope.src"));
+      compiler->AddLine(A("x = Итог + 1"));
+      compiler->AddLine(LoadResString(KeywordSectionEnd).View());
+      seen = "not compiled";
+      TSymbolEntry* symbol = nullptr;
+      std::int32_t index = 0;
+      if (compiler->Run() && FindSymbol(GetCompilerSymbols(compiler), A("Итог"), symbol, index))
+        seen = symbol->Kind == SymbolGlobalVariable  ? "a global variable"
+               : symbol->Kind == SymbolLocalVariable ? "the program's own variable"
+                                                     : "another name";
+      DisposeObject(compiler);
+    }
+    ScriptServices.CompileBlankCode = savedPass;
+    DisposeHeapStr(field.Text);
+    DeleteFileA(TempPath("lv_field_scope.lvx").c_str());
+    return seen;
   }
 
   // The viewer's status bar over the input field of a blank: its comment,
@@ -740,8 +777,8 @@ class SettingsBoxes : public KeyboardProgram {
            return std::string(compiled ? "a12 an element of a" : "a12 refused");
          },
          "a12 refused", "a12 an element of a", [] { CompilerConfig.Settings.CodeOptions = 7; }},
-        {"22231 form variables global", kEditorsTab, Click(22231), [] { return SystemSwitch(SysGlobalFormVariables); },
-         "off", "on", [] { CompilerConfig.Settings.CodeOptions = 7; }},
+        {"22231 form variables global", kEditorsTab, Click(22231), FormVariableCompiled,
+         "the program's own variable", "a global variable", [] { CompilerConfig.Settings.CodeOptions = 7; }},
         // ---- the journal page: statements, the funds movement, the walk's checks.
         {"14570 a stretching name column", kJournalTab, Click(14570), nameColumns, noNames, stretchingNames},
         {"14571 a name column of fixed width", kJournalTab, Click(14571), nameColumns, stretchingNames, fixedNames,

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/process_utils.h"
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/process_builtins.h"
+#include "tests/unix_shell.h"
 
 namespace {
 
@@ -151,6 +153,60 @@ TEST(RunProgram, AdminStartsDirectlyUnlessElevationIsRequired) {
     }
     SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
     DeleteFileA(echo.c_str());
+}
+
+// A Linux program is started and waited for by its end, with its exit
+// code, and leaves every handle of this program open: Wine answers such a
+// start with whatever its stack held, here the handles of the Windows
+// program started just before, whose numbers the files then take. Not
+// waited for, it answers at once, without an ID.
+TEST(RunProgram, ALinuxProgramIsWaitedForByItsEndAndLeavesEveryHandleOfTheProgramOpen) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "lv_linux_run_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string echo = folder + "\\echo.txt", ran = folder + "\\ran.txt";
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", echo.c_str());
+    ASSERT_EQ(RunProgram(("\"" + ProgramsFolder() + "\\argument_echo.exe\" a").c_str(), "", RunOptionsOf("WAIT,HIDE")), 0);
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+    HANDLE files[4];
+    for (HANDLE& file : files) {
+        file = CreateFileA(echo.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    }
+    const std::string shell = "Z:\\bin\\sh -c \"";
+    const std::string append = shell + "echo ran >> '" + unix_shell::UnixPath(ran) + "'\"";
+    LastChildProcessId = 77;
+    EXPECT_EQ(RunProgram((shell + "sleep 1; exit 3\"").c_str(), "", RunOptionsOf("WAIT")), 3);
+    EXPECT_EQ(LastChildProcessId, 0u);
+    // the folder given is the program's current folder
+    EXPECT_EQ(RunProgram((shell + "test -f echo.txt\"").c_str(), ShortStr(folder), RunOptionsOf("WAIT")), 0);
+    EXPECT_EQ(RunProgram((shell + "test -f echo.txt\"").c_str(), ShortStr(temp), RunOptionsOf("WAIT")), 1);
+    for (int start = 0; start < 2; ++start) {
+        LastChildProcessId = 77;
+        EXPECT_EQ(RunProgram(append.c_str(), "", RunOptionsOf("HIDE")), 0);
+        EXPECT_EQ(LastChildProcessId, 0u);
+    }
+    // elevation, Windows's own, leaves it to a direct start
+    {
+        TAdminSeams seams(true);
+        EXPECT_EQ(RunProgram(append.c_str(), "", RunOptionsOf("ADMIN,WAIT")), 0);
+        EXPECT_EQ(TAdminSeams::Splits, 0);
+    }
+    // a command line of the menus and scripts starts one the same way
+    EXPECT_TRUE(RunCommandLine(ShortStr(append)));
+    for (int i = 0; i < 1200 && ReadFile(ran) != "ran\nran\nran\nran\n"; ++i)
+        unix_shell::WaitForOutside(50);
+    EXPECT_EQ(ReadFile(ran), "ran\nran\nran\nran\n");
+    for (HANDLE file : files) {
+        DWORD flags = 0;
+        EXPECT_TRUE(GetHandleInformation(file, &flags)) << file;
+        EXPECT_TRUE(CloseHandle(file)) << file;
+    }
+    DeleteFileA(echo.c_str());
+    DeleteFileA(ran.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(EnvCommand, AnswersFalseWithoutThePluginAndPassesFiveTexts) {

@@ -19,6 +19,9 @@ ROOMS = [
     # The one rounding rule of money (header only): the database engine
     # stand-in rounds money by it too.
     "core/money_rounding",
+    # Which programs Wine starts as Linux processes (header only): the
+    # plug-in stand-in's command runner asks it too.
+    "core/linux_program",
     # The outside modules' interfaces and their stand-ins.
     "outside",
     "core",
