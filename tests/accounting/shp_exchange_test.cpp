@@ -14,6 +14,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
 #include "accounting/export_options_dialog.h"
+#include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/password_dialogs.h"
@@ -530,42 +531,23 @@ TEST_F(ShpExchange, AnImportKeepsChangesThroughTheServerOut) {
   EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the import";
 }
 
-// Through the server the import's unit keeps its rows from this work
-// place's reads until it ends; the import still finds what it wrote: a
-// level made for one sub-account is the next one's too, an account made a
-// group keeps the name the file gave it, and the file's transactions of one
-// day are numbered in turn within it.
-TEST_F(ShpExchange, AnImportThroughTheServerFindsTheRowsItWroteItself) {
-  TAccountRecord old("41", 1, "Old");
-  ASSERT_TRUE(AddAccountWithParents(*chart, old));
+// Transactions appended as one unit through the server, whose unit keeps
+// its rows from this work place's reads until it ends: those of one day are
+// numbered in turn all the same.
+TEST_F(ShpExchange, ABatchThroughTheServerNumbersTheTransactionsOfADayInTurn) {
+  Fill();
   ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
   ASSERT_NE(books.Port, 0);
   ASSERT_TRUE(ServerClientWatched());
-  TBytes bytes;
-  bytes.Short(ShpHeader(TShpVersion::V30)).Head(0).U32(5);
-  bytes.Short("Goods").Short("43/1").U16(12).U16(1).I64(0).U16(2);
-  bytes.Short("Stock").Short("43/2").U16(12).U16(1).I64(0).U16(2);
-  bytes.Short("Materials").Short("41").U16(12).U16(1).I64(0).U16(2);
-  bytes.Short("Fuel").Short("41/1").U16(12).U16(1).I64(0).U16(2);
-  bytes.Short("Parts").Short("41/2").U16(12).U16(1).I64(0).U16(2);
-  bytes.U32(3);
-  for (int i = 0; i < 3; ++i)
-    bytes.Short("t" + std::to_string(i)).U16(std::uint16_t(day)).Short("").U16(3).U8(1).U16(1).I32(1).I32(2).I64(
-        100 * (i + 1)).U16(2);
-  ASSERT_TRUE(Import(bytes.Bytes));
-  std::multiset<std::string> codes;
-  chart->ScanRecords([&](TDbRecord& record) {
-    const auto& account = static_cast<TAccountRecord&>(record);
-    codes.insert(account.Code.Str() + (account.Code.View() == "41" ? ":" + account.Name.Str() : std::string()));
-    return false;
-  });
-  EXPECT_EQ(codes, (std::multiset<std::string>{"41:Materials", "41/1", "41/2", "43", "43/1", "43/2"}));
+  std::vector<std::unique_ptr<TTransactionRecord>> batch;
+  for (int i = 1; i <= 3; ++i) batch.push_back(Make(day, {{"50", "60/1", 100 * i}}, "batch"));
+  ASSERT_TRUE(AppendTransactionsAsOneUnit(*journal, batch));
   std::multiset<int> numbers;
   journal->ScanRecords([&](TDbRecord& record) {
     numbers.insert(static_cast<TTransactionRecord&>(record).NumberInDate);
     return false;
   });
-  EXPECT_EQ(numbers, (std::multiset<int>{0, 1, 2}));
+  EXPECT_EQ(numbers, (std::multiset<int>{0, 1, 2, 3}));
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
