@@ -238,10 +238,12 @@ TAccountStoreResult StoreAccountDialog(TRootObject* owner, const TAccountTables&
     ok = ok && (!balance || StoreBalanceRecord(tables.Balances, *balance, false));
     ok = ok && ApplyPostingRecalculation(tables.Journal, *account, recalculation);
     if (ok && editing && group) {
-        if (typeChanged)
-            ok = SetSubAccountsType(tables.Chart, code, account->Flags & kAccountTypeBits);
-        if (ok && codeChanged)
-            ok = RenameSubAccounts(tables.Chart, &tables.Balances, oldCode, code);
+        // a new code and type reach the sub-accounts in one write of each
+        const std::uint16_t subType = typeChanged ? account->Flags & kAccountTypeBits : kAccountTypeBits;
+        if (codeChanged)
+            ok = RenameSubAccounts(tables.Chart, &tables.Balances, oldCode, code, subType);
+        else if (typeChanged)
+            ok = SetSubAccountsType(tables.Chart, code, subType);
     }
     if (ok && journalLock.Held())
         ok = ChangeAccountCodeInPostings(tables.Journal, oldCode, code, true);

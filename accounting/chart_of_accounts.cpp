@@ -269,6 +269,13 @@ int TPlScetTable::AppendRecord(TDbRecord* record)
     return result;
 }
 
+int TPlScetTable::AppendBelowGroup(TAccountRecord& account)
+{
+    if (!ChartWriteAllowed(account.Code.View()))
+        return kInsertFailed;
+    return TDbTable::AppendRecord(&account);
+}
+
 bool TPlScetTable::DeleteRecord(TDbRecord& record, bool notify)
 {
     const std::string code(static_cast<TAccountRecord&>(record).Code.View());
@@ -346,8 +353,9 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
                 leafParent = std::move(parent);
             continue;
         }
+        // Each level above is a group by now.
         TAccountRecord created(prefix, wanted, "");
-        if (table.AppendRecord(&created) != kInsertOk)
+        if (table.AppendBelowGroup(created) != kInsertOk)
             return false;
         note(created);
     }
@@ -370,7 +378,7 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
         note(*existing);
         return true;
     }
-    if (table.AppendRecord(&account) != kInsertOk)
+    if (table.AppendBelowGroup(account) != kInsertOk)
         return false;
     note(account);
     if (leafParent)

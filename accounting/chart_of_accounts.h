@@ -66,6 +66,10 @@ class TPlScetTable : public TDbTable {
   bool EmptyAsk() override;
   // The base append; then the parent that is not yet a group becomes one.
   int AppendRecord(TDbRecord* record) override;
+  // The base append of an account whose parent the caller has made a group
+  // already (in a unit through the server the stored parent may not show it
+  // yet: the upkeep would write the parent back as it was).
+  int AppendBelowGroup(TAccountRecord& account);
   // The base delete; then a group parent left without sub-accounts loses
   // its group mark (a failed update of it fails the delete).
   bool DeleteRecord(TDbRecord& record, bool notify) override;

@@ -129,8 +129,9 @@ bool CheckSubAccountsLength(TPlScetTable& table, TRootObject* owner, std::string
 }
 
 bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_view oldPrefix,
-                       std::string_view newPrefix)
+                       std::string_view newPrefix, std::uint16_t type)
 {
+    type &= kAccountTypeBits;
     bool ok = false;
     auto accounts = SubAccountsOf(table, oldPrefix, ok);
     TLockedSubAccounts locked{accounts};
@@ -145,6 +146,8 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
         const std::string oldCode(account->Code.View());
         const std::string newCode = WithNewPrefix(oldCode, oldPrefix, newPrefix).substr(0, kAccountCodeMax);
         account->Code = ShortStr(newCode);
+        if (type != kAccountTypeBits)
+            account->Flags = static_cast<std::uint16_t>((account->Flags & ~kAccountTypeBits) | type);
         if (!table.PostRecord(account.get())) {
             ok = false;
             continue;

@@ -20,9 +20,13 @@ bool SetSubAccountsType(TPlScetTable& table, std::string_view code, std::uint16_
 bool CheckSubAccountsLength(TPlScetTable& table, TRootObject* owner, std::string_view oldPrefix,
                             std::string_view newPrefix);
 // Every account below the old prefix takes the new prefix in its place (cut
-// to 50 characters), and so does its balance record when balances are given.
+// to 50 characters), and so does its balance record when balances are given;
+// with a type (0 to 2) the accounts take its type bits in the same write.
+// (A unit through the server keeps its changes from this work place's reads
+// until it ends: a second pass over the accounts would read them as they
+// were and write that back.)
 bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_view oldPrefix,
-                       std::string_view newPrefix);
+                       std::string_view newPrefix, std::uint16_t type = 3);
 // Every account is a group exactly when accounts lie below it. Nothing is
 // done on a read-only table, or when the table cannot be locked and force is
 // off. Then the program's journal is checked against the chart, and when a

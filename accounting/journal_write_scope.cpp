@@ -11,7 +11,7 @@ TJournalWriteScope* TJournalWriteScope::Active = nullptr;
 // a batch comes here).
 TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds)
     : TJournalWriteScope(journal,
-                         Active ? std::vector<std::pair<ShortStr, int>>()
+                         Joins(journal) ? std::vector<std::pair<ShortStr, int>>()
                                 : std::vector<std::pair<ShortStr, int>>{{journal.TableName, journalIds},
                                                                         {journal.Postings->TableName, postingIds}})
 {
@@ -23,12 +23,20 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<s
     // A server journal writes through the server, outside any transaction
     // of this work place's engine. (dBASE tables take part in the engine's
     // transaction through its undo journal beside them.)
-    if (Active || journal.IsServerTable()) {
+    const bool joins = Joins(journal);
+    if (joins || journal.IsServerTable()) {
         StartedOk = true;
         Finished = true;
         // the changes of a unit within a transaction go with the transaction
-        if (!Active)
+        if (!joins || Active->ServerUnit)
             UndoLog.emplace();
+        if (!joins) {
+            // The server keeps the unit's changes its own until its end, out
+            // of this work place's reads of the tables: what the journal's
+            // numbering learns within the unit is remembered until then.
+            ServerUnit = true;
+            Active = this;
+        }
         return;
     }
     for (const auto& [table, count] : ids) {
@@ -48,20 +56,39 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<s
     SavedSave = TableIdServices.SaveEventResult;
     TableIdServices.AllocateEventId = &TakeId;
     TableIdServices.SaveEventResult = &KeepOutcome;
+    OuterServerUnit = Active;
     Active = this;
     journal.BeginDeferredRereads();
     journal.Postings->BeginDeferredRereads();
 }
 
+bool TJournalWriteScope::Joins(const THozOpTable& journal)
+{
+    return Active && (!Active->ServerUnit || journal.IsServerTable());
+}
+
 const TJournalWriteScope* TJournalWriteScope::Guarding(const THozOpTable& journal)
 {
-    return Active && Active->InTransaction && &Active->Journal == &journal ? Active : nullptr;
+    return Active && (Active->InTransaction || Active->ServerUnit) && &Active->Journal == &journal ? Active : nullptr;
 }
 
 TJournalWriteScope::~TJournalWriteScope()
 {
     if (!Finished)
         Finish(false);
+    // a unit through the server is taken back before its numbering lock goes
+    UndoLog.reset();
+    EndServerUnit();
+}
+
+void TJournalWriteScope::EndServerUnit()
+{
+    if (!ServerUnit)
+        return;
+    ServerUnit = false;
+    Active = nullptr;
+    Journal.ForgetNumbersInDate();
+    Journal.EndNumberingUnit();
 }
 
 bool TJournalWriteScope::Reserve(const ShortStr& table, int count)
@@ -103,8 +130,11 @@ bool TJournalWriteScope::KeepOutcome(const ShortStr& table, int32_t id, uint16_t
 
 bool TJournalWriteScope::Commit()
 {
-    if (Finished)
-        return StartedOk && (!UndoLog || UndoLog->Keep());
+    if (Finished) {
+        const bool kept = StartedOk && (!UndoLog || UndoLog->Keep());
+        EndServerUnit();
+        return kept;
+    }
     const uint16_t rc = BdeGuarded([&] { return Bde().BdeCommitTran(Journal.Database); });
     const bool committed = Journal.DbCheck(rc);
     Finish(committed);
@@ -118,7 +148,7 @@ void TJournalWriteScope::Finish(bool committed)
             BdeGuarded([&] { return Bde().BdeRollbackTran(Journal.Database); });
         TableIdServices.AllocateEventId = SavedAllocate;
         TableIdServices.SaveEventResult = SavedSave;
-        Active = nullptr;
+        Active = OuterServerUnit;
         InTransaction = false;
         // What the journal learnt of its numbers holds only inside the unit,
         // and its numbering lock is kept no longer than the unit.

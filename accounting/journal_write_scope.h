@@ -9,7 +9,10 @@
 // applied. A server journal has no engine transaction here: the unit keeps
 // an undo log instead, and a unit not committed takes back every change
 // made through the table layer meanwhile, saying so when it could not take
-// back one.
+// back one. The server keeps such a unit's changes out of this work place's
+// reads until it ends: the journal's numbering remembers the numbers it
+// gave within the unit (as within a transaction) and holds its lock to the
+// end.
 #pragma once
 
 #include <cstdint>
@@ -58,15 +61,23 @@ class TJournalWriteScope {
     uint16_t Result;
     int32_t Id;
   };
+  // Whether a scope of the journal joins the active unit: always, but a
+  // local journal's within a unit through the server (a transaction of its
+  // own).
+  static bool Joins(const THozOpTable& journal);
   static int32_t TakeId(const ShortStr& table, int32_t count);
   static bool KeepOutcome(const ShortStr& table, int32_t id, uint16_t result);
   bool Reserve(const ShortStr& table, int count);
   void Finish(bool committed);
+  // The end of a unit through the server (kept or taken back).
+  void EndServerUnit();
 
   THozOpTable& Journal;
   std::optional<TTableUndoLog> UndoLog;  // without an engine transaction
   bool StartedOk = false;
   bool InTransaction = false;
+  bool ServerUnit = false;  // the outermost unit of a server journal
+  TJournalWriteScope* OuterServerUnit = nullptr;  // of a local transaction within one
   bool Finished = false;
   std::vector<TReserved> Reserved;
   std::vector<TOutcome> Outcomes;

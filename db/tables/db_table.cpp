@@ -715,6 +715,7 @@ uint16_t TDbTable::ExecSqlLocal(const char* sql) {
 
 bool TDbTable::ExecSql(const char* sql, int32_t id) {
   TraceSqlStatement(sql);
+  RefusedForHolder = false;
   if (IsServerTable()) {
     if (id == kNewRecordId) id = ServerGetAutoInc(TableName, 1);
     if (id == kNoIdAvailable) return false;
@@ -723,6 +724,7 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
     if (rc == BDE_OK) return true;
     if (rc == BDE_LOCKED && !holder.Empty()) {
       ShowTableInUseBy(TableName, holder);
+      RefusedForHolder = true;
       return false;
     }
     // a failure of the server or the way to it is one box: no engine code
@@ -759,6 +761,7 @@ void TDbTable::EndDeferredRereads() {
 }
 
 void TDbTable::ShowFailedStatement(const std::string& sql) {
+  if (RefusedForHolder) return;
   ShowInfoBox(nullptr, std::string_view(sql).substr(0, kStatementShown));
 }
 

@@ -263,6 +263,9 @@ class TDbTable : public TStorableObject {
   // The pairs of the last row inserted, kept for their room (taken by an
   // insert while it runs, so an insert within one builds its own).
   std::vector<TSqlPair> SparePairs;
+  // The last failed statement was refused for another holder's lock, that
+  // holder named in its box: the statement's text is not shown after it.
+  bool RefusedForHolder = false;
 
  protected:
   // The cursor's current record as a record object of the derived type.
@@ -294,6 +297,8 @@ class TDbTable : public TStorableObject {
   // The writes themselves, without the undo log's record of them.
   bool WriteRecordChange(TDbRecord& record);
   int WriteNewRecord(TDbRecord& record);
+  // The text of a statement that failed, after its engine's box (none
+  // after a refusal that named the holder).
   void ShowFailedStatement(const std::string& sql);
   bool ExpectedIndex(int index, BdeIndexDesc& out);
 };

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -21,7 +22,14 @@ namespace {
 constexpr size_t kMaxConnections = 48;
 // Watch connections are looked at in sets of their own.
 constexpr size_t kWatchSetSize = 60;
-constexpr size_t kClientIdLimit = 64;
+// An ID as a client names itself (its own part and the watch's secret).
+constexpr size_t kClientIdLimit = 96;
+// A held watch's ID: the client's own, '#', and a secret of the server's
+// (hexadecimal). The client names itself so in its requests, and presents
+// it again to take over its watch that ended: nobody else, not even a
+// client of the same address, acts under the ID of a watched client.
+constexpr char kSecretMark = '#';
+constexpr size_t kSecretBytes = 16;
 // A watch request: "WATCH", 0x02, the client's ID, a line end; the
 // connection then stays open for as long as the client runs.
 constexpr std::string_view kWatchWord = "WATCH\x02";
@@ -41,6 +49,15 @@ struct Watch {
   DWORD LastHeard = 0;  // the lease runs from here
 };
 
+// The client's own part of an ID: without the secret of a watch, if any.
+std::string OwnPartOfId(const std::string& id) {
+  const size_t digits = 2 * kSecretBytes;
+  if (id.size() <= digits + 1 || id[id.size() - digits - 1] != kSecretMark ||
+      !std::all_of(id.end() - std::ptrdiff_t(digits), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return id;
+  return id.substr(0, id.size() - digits - 1);
+}
+
 // The client ID of a complete watch request; empty while it is not one
 // (yet), "-" when it is malformed.
 std::string WatchedClient(const std::string& request) {
@@ -48,10 +65,29 @@ std::string WatchedClient(const std::string& request) {
   const size_t end = request.find('\n');
   if (end == std::string::npos) return {};
   std::string id = request.substr(kWatchWord.size(), end - kWatchWord.size());
-  if (id.empty() || id.size() > kClientIdLimit || end + 1 != request.size()) return "-";
+  // (with room for the secret of its watch)
+  if (id.empty() || OwnPartOfId(id).size() + 1 + 2 * kSecretBytes > kClientIdLimit || end + 1 != request.size())
+    return "-";
   // an ID no lock request could carry (a separator, a nul) watches nothing
   if (std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return "-";
   return id;
+}
+
+// A fresh secret from the system's generator; empty when it gives none.
+std::string NewSecret() {
+  using GenRandom = BOOLEAN(WINAPI*)(void*, ULONG);
+  static const HMODULE advapi = LoadLibraryA("advapi32.dll");
+  static const auto generate =
+      advapi ? reinterpret_cast<GenRandom>(reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036"))) : nullptr;
+  unsigned char bytes[kSecretBytes] = {};
+  if (!generate || !generate(bytes, sizeof bytes)) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char b : bytes) {
+    secret += kHex[b >> 4];
+    secret += kHex[b & 15];
+  }
+  return secret;
 }
 
 bool LeaseOver(const Watch& w, DWORD now, uint32_t leaseMs) { return leaseMs && now - w.LastHeard > leaseMs; }
@@ -147,40 +183,48 @@ bool WithinShare(size_t taken, size_t places, size_t sharePercent) {
 
 // Takes the watch when the client may have it: answers whether it is held.
 // A watch belongs to the connection that took it: while it stands, another
-// watch of its ID is refused. One of a client whose earlier watch has ended
-// (its connection closed, its lease over) but has not been swept yet
-// replaces it, and keeps its locks.
+// watch of its client is refused, from any address. The watch is held
+// under an ID with a fresh secret, told the client in the answer; a client
+// whose earlier watch has ended (its connection closed, its lease over) but
+// has not been swept yet presents that watch's ID with its secret and keeps
+// its locks and unit. Without the secret the earlier client is gone: what
+// it held goes back first.
 bool TakeWatch(std::vector<Watch>& watches, TLedStore& store, Connection& c, const std::string& clientId,
                const TLedServeOptions& options) {
+  const std::string own = OwnPartOfId(clientId);
   size_t others = 0, othersOfAddress = 0;
   bool kept = false;
+  std::vector<std::string> ended;
   const DWORD now = GetTickCount();
   for (Watch& w : watches) {
-    // a client's watch is its own machine's: another address does not take it over
-    if (w.ClientId == clientId && w.Address != c.Client) return false;
-    if (w.ClientId == clientId && WatchAlive(w, now, options.LeaseMs)) return false;
-    if (w.ClientId == clientId) {
-      kept = true;
+    if (OwnPartOfId(w.ClientId) != own) {
+      ++others;
+      othersOfAddress += w.Address == c.Client ? 1 : 0;
       continue;
     }
-    ++others;
-    othersOfAddress += w.Address == c.Client ? 1 : 0;
+    // a client's watch is its own machine's: another address does not take it over
+    if (w.Address != c.Client || WatchAlive(w, now, options.LeaseMs)) return false;
+    if (w.ClientId == clientId) kept = true;
+    else ended.push_back(w.ClientId);
   }
   if (others >= options.WatchLimit || !WithinShare(othersOfAddress, options.WatchLimit, options.AddressSharePercent))
     return false;
+  const std::string heldId = kept ? clientId : own + kSecretMark + NewSecret();
+  if (heldId.size() == own.size() + 1) return false;  // no secret to be had
   for (Watch& w : watches)
-    if (w.ClientId == clientId) {
+    if (OwnPartOfId(w.ClientId) == own) {
       closesocket(w.Socket);
       w.Socket = INVALID_SOCKET;
     }
   DropClosed(watches);
+  for (const std::string& id : ended) store.ForgetClient(id);
   u_long nonBlocking = 1;  // looked at without waiting
-  const std::string held = lvsock::WatchHeldLine(options.LeaseMs, kept);
+  const std::string held = lvsock::WatchHeldLine(options.LeaseMs, kept, heldId);
   if (ioctlsocket(c.Socket, FIONBIO, &nonBlocking) != 0 || !lvsock::SendAll(c.Socket, held.data(), held.size())) {
     if (kept) store.ForgetClient(clientId);  // its earlier watch is gone too
     return false;
   }
-  watches.push_back({c.Socket, clientId, c.Client, GetTickCount()});
+  watches.push_back({c.Socket, heldId, c.Client, GetTickCount()});
   return true;
 }
 

@@ -9,11 +9,13 @@
 // end) that stays open while it runs: when it ends, however the client
 // ended, the client's unit is taken back and its locks given back, before
 // any request is answered after. A held watch is answered at once with
-// lvsock::kWatchHeld, its lease and whether an earlier watch of the client
+// lvsock::kWatchHeld, its lease, whether an earlier watch of the client
 // was still known (its locks then stay: that watch had ended, its end not
-// yet swept); one refused with an error, and closed. A watch belongs to its
-// connection: while it stands, a watch of the same ID is refused, from any
-// address. The watch is a lease: the
+// yet swept), and the ID the client names itself by from then on: its own
+// with a secret of the server's, which it presents again to keep an earlier
+// watch's locks; one refused with an error, and closed. A watch belongs to
+// its connection: while it stands, a watch of the same client is refused,
+// from any address. The watch is a lease: the
 // client sends "PING" and a line end more often than the lease, answered
 // "PONG" and a line end; a watch silent for a whole lease has ended, as a
 // computer switched off or cut from the network never closes it.

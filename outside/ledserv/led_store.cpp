@@ -53,7 +53,7 @@ std::string Upper(const std::string& s) {
 
 const std::string kError = "ERROR ";
 constexpr int32_t kTableWriteKey = -1, kTableReadKey = -2;
-constexpr size_t kClientIdLimit = 64;
+constexpr size_t kClientIdLimit = 96;  // a watched client's with its secret
 constexpr size_t kHolderShown = 80;
 // Longer names name no table or user of the program; a lock's memory is
 // bounded by them.

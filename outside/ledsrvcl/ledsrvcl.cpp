@@ -27,6 +27,9 @@ int32_t g_port = 0;
 bool g_started = false;
 std::string g_lastError;
 std::string g_clientId;
+// The ID requests name this client by: the held watch's (with the server's
+// secret), this client's own while not watched.
+std::string g_requestId;
 lvsock::TWatchKeeper g_watch;
 bool g_watched = false;
 DWORD g_watchAskedAt = 0;  // when a refused watch was last asked for
@@ -57,6 +60,7 @@ bool TakeWatch() {
   g_watchAskedAt = GetTickCount();
   const lvsock::TWatchKeeper::TTaken taken = g_watch.Take(g_host.c_str(), g_port, g_clientId);
   g_watched = taken.Watched;
+  g_requestId = taken.Id;
   return taken.Dropped;
 }
 
@@ -133,7 +137,7 @@ uint8_t UnitStatement(const std::string& word, const std::string& folder, const 
   }
   if (word != "BEGIN" && !g_unitOpen) return word == "COMMIT" ? 1 : 0;
   std::string answer;
-  if (!Ask({"EXECSQL", folder, user, word, g_clientId}, answer)) return 0;
+  if (!Ask({"EXECSQL", folder, user, word, g_requestId}, answer)) return 0;
   if (word == "BEGIN") {
     g_unitOpen = answer == "0";
     g_unitTakenBack = false;
@@ -192,7 +196,7 @@ __declspec(dllexport) uint8_t __stdcall lsv2_ExecSQL(const char* folder, const c
     g_lastError = Ansi("Сервер отменил изменения: связь с ним прерывалась.");
     return 0;
   }
-  if (!Ask({"EXECSQL", Text(folder), Text(user), Text(sql), g_clientId}, answer)) return 0;
+  if (!Ask({"EXECSQL", Text(folder), Text(user), Text(sql), g_requestId}, answer)) return 0;
   // "<code> LOCK#<holder>": another client's table lock kept the statement out
   if (const size_t mark = answer.find(" LOCK#"); mark != std::string::npos) {
     g_lastError = Ansi("Таблица заблокирована пользователем ") + answer.substr(mark + 6) + ".";
@@ -250,7 +254,7 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
   if (!WatchStillHolds() && mode != 1) return 0;
   // a release gives back exactly the key it names (mode 1)
   std::string answer;
-  if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(key), mode == 1 ? "1" : "0", g_clientId},
+  if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(key), mode == 1 ? "1" : "0", g_requestId},
            answer))
     return 0;
   if (answer == "OK") {

@@ -70,17 +70,18 @@ __declspec(dllexport) int32_t __stdcall LvSocketRead(char* buffer, int32_t size,
 }
 
 // The watch connection to the server, opened when it does not hold, and
-// this client's ID, which the caller sends with its lock and change
-// requests: 0 when the server watches the client, -1 when not (the ID is
-// given all the same); 1 and -2 the same, when a watch held before was
-// lost and the server gave back the locks it held (said once).
+// the ID the caller sends with its lock and change requests (the held
+// watch's, with the server's secret; this client's own while not watched):
+// 0 when the server watches the client, -1 when not (the ID is given all
+// the same); 1 and -2 the same, when a watch held before was lost and the
+// server gave back the locks it held (said once).
 __declspec(dllexport) int32_t __stdcall LvSocketWatch(const char* host, int32_t port, char* clientId, int32_t size) {
   if (!g_started || !host || !clientId || size <= 0) return -1;
   if (g_clientId.empty()) g_clientId = lvsock::NewClientId();
-  const size_t n = std::min(g_clientId.size(), size_t(size) - 1);
-  std::memcpy(clientId, g_clientId.data(), n);
-  clientId[n] = 0;
   const lvsock::TWatchKeeper::TTaken taken = g_watch.Take(host, port, g_clientId);
+  const size_t n = std::min(taken.Id.size(), size_t(size) - 1);
+  std::memcpy(clientId, taken.Id.data(), n);
+  clientId[n] = 0;
   if (taken.Dropped) return taken.Watched ? 1 : -2;
   return taken.Watched ? 0 : -1;
 }

@@ -12,7 +12,7 @@ namespace {
 // How long a watch waits for the server to say it holds it.
 constexpr int32_t kWatchAnswerSeconds = 10;
 // The longest line of a held watch.
-constexpr size_t kWatchLineLimit = 64;
+constexpr size_t kWatchLineLimit = 160;
 }  // namespace
 
 bool StartWinsock() {
@@ -75,24 +75,29 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
   return ok;
 }
 
-std::string WatchHeldLine(uint32_t leaseMs, bool kept) {
-  return std::string(kWatchHeld) + std::to_string(leaseMs) + (kept ? " 1\n" : " 0\n");
+std::string WatchHeldLine(uint32_t leaseMs, bool kept, const std::string& heldId) {
+  return std::string(kWatchHeld) + std::to_string(leaseMs) + (kept ? " 1 " : " 0 ") + heldId + "\n";
 }
 
-bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept) {
+bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept, std::string& heldId) {
   if (line.compare(0, kWatchHeld.size(), kWatchHeld) != 0 || line.empty() || line.back() != '\n') return false;
   unsigned long lease = 0;
-  int flag = -1;
-  char end = 0;
-  if (sscanf(line.c_str() + kWatchHeld.size(), "%lu %d%c", &lease, &flag, &end) != 3 || end != '\n' ||
+  int flag = -1, idStart = 0;
+  if (sscanf(line.c_str() + kWatchHeld.size(), "%lu %d %n", &lease, &flag, &idStart) != 2 || idStart == 0 ||
       (flag != 0 && flag != 1) || lease == 0 || lease > 86400000ul)
+    return false;
+  const std::string id = line.substr(kWatchHeld.size() + size_t(idStart), line.size() - 1 - kWatchHeld.size() - size_t(idStart));
+  // an ID no request could carry is no answer of a server
+  if (id.empty() || std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
     return false;
   leaseMs = uint32_t(lease);
   kept = flag == 1;
+  heldId = id;
   return true;
 }
 
-SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, uint32_t* leaseMs, bool* kept) {
+SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, uint32_t* leaseMs, bool* kept,
+                 std::string* heldId) {
   SOCKET s = ConnectTo(host, port, 180);
   if (s == INVALID_SOCKET) return s;
   const std::string request = std::string("WATCH\x02") + clientId + "\n";
@@ -107,12 +112,14 @@ SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, ui
   }
   uint32_t lease = 0;
   bool earlier = false;
-  if (!ReadWatchHeldLine(answer, lease, earlier)) {
+  std::string id;
+  if (!ReadWatchHeldLine(answer, lease, earlier, id)) {
     closesocket(s);
     return INVALID_SOCKET;
   }
   if (leaseMs) *leaseMs = lease;
   if (kept) *kept = earlier;
+  if (heldId) *heldId = id;
   return s;
 }
 

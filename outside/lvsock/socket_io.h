@@ -28,17 +28,21 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
 // ends, however it ends), when the server gives back the client's locks.
 // The server answers a watch it holds with the line WatchHeldLine: the
 // lease (a watch silent that long has ended: the client sends kPing more
-// often, answered kPong) and whether the client's earlier watch still stood
-// (its locks then stay with this one). OpenWatch gives INVALID_SOCKET when
-// the watch could not be opened or the server refused it (its watch places
-// full) or never said it holds it.
+// often, answered kPong), whether the client's earlier watch still stood
+// (its locks then stay with this one), and the ID the watch is held under:
+// the client's own with a secret of the server's. The client names itself
+// by that ID in its requests from then on, and asks for its watch again
+// under it, so that its locks stay when its earlier watch still stood.
+// OpenWatch gives INVALID_SOCKET when the watch could not be opened or the
+// server refused it (its watch places full) or never said it holds it.
 inline constexpr std::string_view kWatchHeld = "WATCHING ";
 inline constexpr std::string_view kPing = "PING\n", kPong = "PONG\n";
-std::string WatchHeldLine(uint32_t leaseMs, bool kept);
-// The lease and the kept flag of a held watch's line; false when it is not one.
-bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept);
+std::string WatchHeldLine(uint32_t leaseMs, bool kept, const std::string& heldId);
+// The lease, the kept flag and the ID of a held watch's line; false when it
+// is not one.
+bool ReadWatchHeldLine(const std::string& line, uint32_t& leaseMs, bool& kept, std::string& heldId);
 SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId, uint32_t* leaseMs = nullptr,
-                 bool* kept = nullptr);
+                 bool* kept = nullptr, std::string* heldId = nullptr);
 // A client ID unlikely to be any other client's: computer, process, time.
 std::string NewClientId();
 

@@ -89,12 +89,14 @@ TWatchKeeper::TTaken TWatchKeeper::Take(const char* host, int32_t port, const st
   TTaken taken;
   if (Holds()) {
     taken.Watched = true;
+    taken.Id = heldId_;
     return taken;
   }
   Stop();
   uint32_t lease = 0;
   bool kept = false;
-  SOCKET s = OpenWatch(host, port, clientId, &lease, &kept);
+  std::string heldId;
+  SOCKET s = OpenWatch(host, port, heldId_.empty() ? clientId : heldId_, &lease, &kept, &heldId);
   u_long nonBlocking = 1;
   if (s != INVALID_SOCKET && ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
     closesocket(s);
@@ -107,8 +109,12 @@ TWatchKeeper::TTaken TWatchKeeper::Take(const char* host, int32_t port, const st
   leaseMs_ = lease;
   lastHeard_ = GetTickCount();
   unanswered_ = 0;
+  // a refused watch leaves the ID of the one before: asked for under it
+  // again, its locks stay if the server still keeps them
+  if (s != INVALID_SOCKET) heldId_ = heldId;
   LeaveCriticalSection(&lock_);
   taken.Watched = s != INVALID_SOCKET;
+  taken.Id = taken.Watched ? heldId_ : clientId;
   if (taken.Watched) {
     stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = stop_ ? CreateThread(nullptr, 0, &PingLoop, this, 0, nullptr) : nullptr;
@@ -132,6 +138,7 @@ void TWatchKeeper::Close() {
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   socket_ = INVALID_SOCKET;
   lost_ = false;
+  heldId_.clear();
   LeaveCriticalSection(&lock_);
 }
 

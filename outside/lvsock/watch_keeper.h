@@ -28,8 +28,13 @@ class TWatchKeeper {
     bool Watched = false;
     // A watch held before was lost and its locks went with it (said once).
     bool Dropped = false;
+    // The ID the client names itself by in its requests: the held watch's
+    // (its own with the server's secret), its own while not watched.
+    std::string Id;
   };
-  // The watch as it is now (see Holds), taken again when it does not hold.
+  // The watch as it is now (see Holds), taken again when it does not hold:
+  // asked for under the ID of the watch held before, so that the server
+  // keeps its locks when that one still stood.
   TTaken Take(const char* host, int32_t port, const std::string& clientId);
   // Whether the server holds the watch now: it is pinged and its answer
   // awaited (at most until the lease runs out); a close or a break of the
@@ -48,6 +53,7 @@ class TWatchKeeper {
 
   CRITICAL_SECTION lock_;
   SOCKET socket_ = INVALID_SOCKET;
+  std::string heldId_;  // the ID of the watch held, or held last
   uint32_t leaseMs_ = 0;
   DWORD lastHeard_ = 0;
   uint32_t unanswered_ = 0;  // pings sent whose answers have not arrived

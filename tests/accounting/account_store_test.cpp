@@ -13,6 +13,7 @@
 #include "db/engine/bde_engine.h"
 #include "tests/accounting/formatted_text.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
 
 using journal_test::ChartJournalTest;
 using journal_test::JournalTest;
@@ -280,6 +281,27 @@ TEST_F(AccountStore, AGroupsTypeReachesItsSubAccountsUnlessBoth)
         db_test::Boxes.clear();
         Sql("DELETE FROM PLSCET");
     }
+}
+
+// On the server's books too, where the store's unit keeps its writes from
+// this work place's reads until it ends: a group given a new code and a new
+// type at once passes both to its sub-accounts.
+TEST_F(AccountStore, AGroupsNewCodeAndTypeReachItsSubAccountsOnTheServersBooks)
+{
+    Add("90/1", 1);
+    Add("90/2", 1);
+    journal_test::ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+    ASSERT_NE(books.Port, 0);
+    ASSERT_TRUE(ServerClientWatched());
+    Edit edit = Editing("90");
+    edit.Request.Data.Code = ShortStr("91");
+    edit.Request.Data.Type = 2;
+    db_test::BoxAnswers = {IDYES};
+    ASSERT_EQ(Store(edit), TAccountStoreResult::Stored);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);  // the type's question
+    db_test::Boxes.clear();
+    EXPECT_EQ(Rows("SELECT MCOD, MFLAGS FROM PLSCET ORDER BY MCOD"),
+              (std::vector<std::string>{"91|18", "91/1|2", "91/2|2"}));
 }
 
 TEST_F(AccountStore, ReplacingKeepsTheGroupMarks)

@@ -145,3 +145,22 @@ TEST_F(ChartExchange, AWriteRefusedAnywhereLeavesNothingOfTheImport) {
       table->SetServerTable(false);
   }
 }
+
+// Through the server the import's unit keeps its writes from this work
+// place's reads until it ends: an account it made a group keeps what the
+// import wrote in it (here the file's empty name), not the row as stored.
+TEST_F(ChartExchange, AnAccountMadeAGroupThroughTheServerKeepsWhatTheImportWrote) {
+  TAccountRecord old("41", 1, "Old");
+  ASSERT_TRUE(AddAccountWithParents(*chart, old));
+  ASSERT_TRUE(journal_test::WriteChartFile(db, "GROW", {"41", "41/1"}));
+  {
+    journal_test::ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+    ASSERT_NE(books.Port, 0);
+    ASSERT_TRUE(ServerClientWatched());
+    std::vector<std::string> failed;
+    ASSERT_TRUE(ImportChartFromTable("GROW", *chart, *balances, failed, journal.get()));
+    EXPECT_EQ(Rows("SELECT MCOD, MNAME FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"41|", "41/1|"}));
+  }
+  for (TDbTable* table : std::initializer_list<TDbTable*>{chart.get(), balances.get(), journal.get(), journal->Postings.get()})
+    table->SetServerTable(false);
+}

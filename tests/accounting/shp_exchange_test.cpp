@@ -14,6 +14,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
 #include "accounting/export_options_dialog.h"
+#include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/password_dialogs.h"
@@ -528,6 +529,25 @@ TEST_F(ShpExchange, AnImportKeepsChangesThroughTheServerOut) {
   EXPECT_EQ(import_meanwhile::answers, std::vector<std::string>(4, std::to_string(BDE_LOCKED) + " MAIN"));
   EXPECT_EQ(State(), whole);
   EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the import";
+}
+
+// Transactions appended as one unit through the server, whose unit keeps
+// its rows from this work place's reads until it ends: those of one day are
+// numbered in turn all the same.
+TEST_F(ShpExchange, ABatchThroughTheServerNumbersTheTransactionsOfADayInTurn) {
+  Fill();
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  ASSERT_TRUE(ServerClientWatched());
+  std::vector<std::unique_ptr<TTransactionRecord>> batch;
+  for (int i = 1; i <= 3; ++i) batch.push_back(Make(day, {{"50", "60/1", 100 * i}}, "batch"));
+  ASSERT_TRUE(AppendTransactionsAsOneUnit(*journal, batch));
+  std::multiset<int> numbers;
+  journal->ScanRecords([&](TDbRecord& record) {
+    numbers.insert(static_cast<TTransactionRecord&>(record).NumberInDate);
+    return false;
+  });
+  EXPECT_EQ(numbers, (std::multiset<int>{0, 1, 2, 3}));
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {

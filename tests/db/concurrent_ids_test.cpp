@@ -192,7 +192,10 @@ TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
   TSampleRecord mine;
   mine.Values.Name = "mine";
   EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);
+  // one box, naming the holder, as the socket form's refusal
+  ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(AnyBoxNames("CLIENTPEER"));
+  Boxes.clear();
   EXPECT_EQ(Rows("SELECT NAME FROM SHARED").size(), 0u);
   EXPECT_EQ(p.Ask("serverunlock SHARED " + key), "0 ");
   EXPECT_EQ(table->AppendRecord(&mine), kInsertOk);
@@ -232,7 +235,9 @@ TEST_F(ConcurrentIds, ServerTableReadLocksAreSharedAndKeepChangesOut) {
   EXPECT_NE(p.Ask("takeboxes").find("MAIN"), std::string::npos);
   TSampleRecord mine;
   mine.Values.Name = "mine";
+  Boxes.clear();
   EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);  // they read too
+  ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(AnyBoxNames("SOCKETPEER"));
   EXPECT_FALSE(table->LockTable(true));
   EXPECT_EQ(p.Ask("readunlocktable SHARED"), "0 ");

@@ -588,9 +588,10 @@ TEST_F(ServerFormsTest, MalformedWatchRequestsAreRefusedAndNeverHeld) {
     EXPECT_EQ(AsOther({"GETAUTOINC", folder, "PEER"}), "0");  // still served
   }
   // a right watch holds its client's lock while it is open
-  SOCKET watch = lvsock::OpenWatch("127.0.0.1", port, "w1");
+  std::string heldId;
+  SOCKET watch = lvsock::OpenWatch("127.0.0.1", port, "w1", nullptr, nullptr, &heldId);
   ASSERT_NE(watch, INVALID_SOCKET);
-  EXPECT_EQ(AsOther({"LOCK", folder, "W", "HOZOP", "-1", "0", "w1"}), "OK");
+  EXPECT_EQ(AsOther({"LOCK", folder, "W", "HOZOP", "-1", "0", heldId}), "OK");
   EXPECT_EQ(AsOther({"LOCK", folder, "PEER", "HOZOP", "-2", "0", "p1"}), "LOCK#W");
   closesocket(watch);
   EXPECT_EQ(AsOther({"LOCK", folder, "PEER", "HOZOP", "-2", "0", "p1"}), "OK");

@@ -88,9 +88,10 @@ TEST_F(ServerLeasesTest, ASilentClientsLocksEndWithItsLeaseARenewingClientKeepsT
   ASSERT_TRUE(ServerClientWatched());
   ShortStr name = "HOZOP";
   ASSERT_TRUE(ServerLock(name, 8, 0));
-  SOCKET silent = SilentWatch("127.0.0.1", port, "s1");
+  std::string silentId;
+  SOCKET silent = SilentWatch("127.0.0.1", port, "s1", nullptr, &silentId);
   ASSERT_NE(silent, INVALID_SOCKET);
-  ASSERT_EQ(Lock("SILENT", "s1", "7"), "OK");
+  ASSERT_EQ(Lock("SILENT", silentId.c_str(), "7"), "OK");
   EXPECT_EQ(Lock("OTHER", "o1", "7"), "LOCK#SILENT");
   // the silent client's lease runs out: its lock is free
   EXPECT_EQ(LockOnceItChanges("7", "LOCK#SILENT"), "OK");
@@ -195,7 +196,7 @@ class OneWatchServer {
       char c = 0;
       while (recv(s, &c, 1, 0) == 1 && (line += c, c != '\n')) {
       }
-      const std::string held = lvsock::WatchHeldLine(60000, false);
+      const std::string held = lvsock::WatchHeldLine(60000, false, "k1#" + std::string(32, '0'));
       lvsock::SendAll(s, held.data(), held.size());
       ++watchesTaken;
       while (recv(s, &c, 1, 0) == 1) {

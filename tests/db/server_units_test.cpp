@@ -10,6 +10,8 @@
 // reaches the rows of tables only.
 #include <winsock2.h>
 
+#include <map>
+
 #include "db/events/server_operations.h"
 #include "outside/lvsock/socket_io.h"
 #include "tests/db/db_fixture.h"
@@ -51,13 +53,26 @@ class ServerUnitsTest : public DbTest {
       rows.push_back("P" + row);
     return rows;
   }
+  // Requests name a watched client by the ID the server holds its watch
+  // under (its own with the server's secret).
   std::string As(const char* user, const std::string& client, const std::string& sql) {
-    return AskFrom("127.0.0.1", port, {"EXECSQL", folder, user, sql, client});
+    return AskFrom("127.0.0.1", port, {"EXECSQL", folder, user, sql, HeldId(client)});
   }
   std::string Lock(const char* user, const std::string& client, const char* table, const char* key,
                    const char* mode = "0") {
-    return AskFrom("127.0.0.1", port, {"LOCK", folder, user, table, key, mode, client});
+    return AskFrom("127.0.0.1", port, {"LOCK", folder, user, table, key, mode, HeldId(client)});
   }
+  SOCKET Watch(const std::string& client) {
+    std::string id;
+    const SOCKET s = SilentWatch("127.0.0.1", port, client, nullptr, &id);
+    if (s != INVALID_SOCKET) held[client] = id;
+    return s;
+  }
+  std::string HeldId(const std::string& client) const {
+    const auto found = held.find(client);
+    return found == held.end() ? client : found->second;
+  }
+  std::map<std::string, std::string> held;
   // Whether another client gets the table's write lock within the wait: the
   // server has taken the unit back by then (and the lock is given back).
   bool LockComesFree(const char* table) {
@@ -111,7 +126,7 @@ class DbaseServerUnitsTest : public ServerUnitsTest {
 // export) asks for the tables' locks in between: refused with A's name
 // until the unit has ended, then granted.
 TEST_F(ServerUnitsTest, NoTableLockIsTakenBetweenTwoStatementsOfAnotherClientsUnit) {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
+  SOCKET watch = Watch("a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("A", "a1", "BEGIN"), "0");
   ASSERT_EQ(As("A", "a1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 't')"), "0");
@@ -138,7 +153,7 @@ TEST_F(ServerUnitsTest, NoTableLockIsTakenBetweenTwoStatementsOfAnotherClientsUn
 // A unit taken back by its client, one it began anew without ending it, and
 // one kept: the server's record of each goes with it.
 void ServerUnitsTest::UnitsTakenBackByTheirClient() {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
+  SOCKET watch = Watch("a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   HalfAUnit("A", "a1");
   EXPECT_EQ(As("A", "a1", "ROLLBACK"), "0");
@@ -184,7 +199,7 @@ void ServerUnitsTest::AUnitOfAClientThatDiedIsTakenBack() {
 // The server killed half way through a unit: when it serves the folder
 // again, the unit is taken back before anyone is served.
 void ServerUnitsTest::AUnitOfAServerThatDiedIsTakenBack() {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "a1");
+  SOCKET watch = Watch("a1");
   ASSERT_NE(watch, INVALID_SOCKET);
   HalfAUnit("A", "a1");
   server.Stop();
@@ -212,7 +227,7 @@ TEST_F(DbaseServerUnitsTest, AUnitOfAServerThatDiedIsTakenBackWhenItServesAgain)
 // is refused with the unit's holder, whatever record lock it holds. So
 // taking the unit back never takes back what another client committed.
 TEST_F(ServerUnitsTest, ACommittedChangeOfAnotherClientIsNeverTakenBack) {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   ASSERT_EQ(As("H", "h1", "UPDATE HOZOP SET NAME = 'byH' WHERE OPER_NUMB = 41"), "0");
@@ -228,7 +243,7 @@ TEST_F(ServerUnitsTest, ACommittedChangeOfAnotherClientIsNeverTakenBack) {
   EXPECT_EQ(As("C", "c1", "UPDATE HOZOP SET OPER_NUMB = 5001 WHERE OPER_NUMB = 41"), "0");
   EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"5001|x"}));
   // the same with a unit that commits: its change stands, on top of C's
-  watch = SilentWatch("127.0.0.1", port, "h1");
+  watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   ASSERT_EQ(As("H", "h1", "UPDATE HOZOP SET NAME = 'byH' WHERE OPER_NUMB = 5001"), "0");
@@ -245,7 +260,7 @@ TEST_F(ServerUnitsTest, ACommittedChangeOfAnotherClientIsNeverTakenBack) {
 TEST_F(ServerUnitsTest, AClientStatementReachesOnlyTheRowsOfTables) {
   ASSERT_EQ(Sql("CREATE TABLE \"SCRATCH.DB\" (A INT)"), BDE_OK);
   EXPECT_EQ(Lock("A", "a1", "HOZOP", "-1"), "OK");
-  SOCKET watch = SilentWatch("127.0.0.1", port, "b1");
+  SOCKET watch = Watch("b1");
   ASSERT_NE(watch, INVALID_SOCKET);
   const char* const kReachingBeyond[] = {
       "INSERT INTO SCRATCH (A) VALUES (bde_unit_step('HOZOP.DB','I',1,1))",
@@ -283,12 +298,12 @@ TEST_F(ServerUnitsTest, AClientStatementReachesOnlyTheRowsOfTables) {
 // a change another client committed after that survives every later start.
 TEST_F(ServerUnitsTest, NothingOfAUnitIsPlayedBackOverLaterWork) {
   ASSERT_EQ(Sql("CREATE TABLE \"SCRATCH.DB\" (A INT)"), BDE_OK);
-  SOCKET poisoner = SilentWatch("127.0.0.1", port, "b1");
+  SOCKET poisoner = Watch("b1");
   ASSERT_NE(poisoner, INVALID_SOCKET);
   ASSERT_EQ(As("B", "b1", "BEGIN"), "0");
   As("B", "b1", "INSERT INTO SCRATCH (A) VALUES (bde_unit_step('HOZOP.DB','U',1,1))");
   As("B", "b1", "ROLLBACK");
-  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (777, 'half')"), "0");
@@ -310,7 +325,7 @@ TEST_F(ServerUnitsTest, NothingOfAUnitIsPlayedBackOverLaterWork) {
 // A second server started on the folder while the first serves it takes
 // nothing of the first one's open units: their COMMIT keeps them.
 TEST_F(ServerUnitsTest, ASecondServerOnTheFolderLeavesTheFirstOnesUnitsAlone) {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (888, 'kept')"), "0");
@@ -331,7 +346,7 @@ TEST_F(ServerUnitsTest, AUnitPastItsBoundsIsTakenBackAndItsClientTold) {
   port = server.Start({folder}, serverTemp, "--unit-statements 3 --unit-ms 1500");
   ASSERT_NE(port, 0);
   const std::string limit = std::to_string(unsigned(BDE_QRYLIMIT));
-  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   for (int n = 0; n < 3; ++n)
@@ -384,11 +399,11 @@ TEST_F(ServerUnitsTest, ATableLockHoldsForTheShortAliasOfItsFile) {
 // same ID, from the same address, is refused while it stands, and so the
 // client's unit stays its own.
 TEST_F(ServerUnitsTest, AWatchStandingIsNotTakenOverUnderItsId) {
-  SOCKET watch = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET watch = Watch("h1");
   ASSERT_NE(watch, INVALID_SOCKET);
   ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
   ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'mine')"), "0");
-  SOCKET taker = SilentWatch("127.0.0.1", port, "h1");
+  SOCKET taker = Watch("h1");
   EXPECT_EQ(taker, INVALID_SOCKET);
   if (taker != INVALID_SOCKET) closesocket(taker);
   Settle();
@@ -397,7 +412,46 @@ TEST_F(ServerUnitsTest, AWatchStandingIsNotTakenOverUnderItsId) {
   // once it has ended, the client watches again
   closesocket(watch);
   Settle();
-  watch = SilentWatch("127.0.0.1", port, "h1");
+  watch = Watch("h1");
   EXPECT_NE(watch, INVALID_SOCKET);
+  closesocket(watch);
+}
+
+// A watched client's ID carries the secret its server gave with the watch:
+// another client of the same address naming the ID without it (or with a
+// guessed one) acts for itself alone. Its ROLLBACK and COMMIT end nothing of
+// the client's unit, its BEGIN opens none in the client's name, and its
+// watch under the ID is refused while the client's stands.
+TEST_F(ServerUnitsTest, NoClientActsUnderTheIdOfAnotherWatchedClient) {
+  SOCKET watch = Watch("h1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  ASSERT_NE(HeldId("h1"), "h1");
+  const std::string forgedIds[] = {"h1", "h1#" + std::string(32, '0')};
+  auto asForger = [&](const std::string& id, const char* sql) {
+    return AskFrom("127.0.0.1", port, {"EXECSQL", folder, "H", sql, id});
+  };
+  for (const bool inUnit : {true, false}) {
+    SCOPED_TRACE(inUnit);
+    if (inUnit) {
+      ASSERT_EQ(As("H", "h1", "BEGIN"), "0");
+      ASSERT_EQ(As("H", "h1", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'mine')"), "0");
+    }
+    for (const std::string& forged : forgedIds) {
+      SCOPED_TRACE(forged);
+      EXPECT_NE(asForger(forged, "ROLLBACK"), "0");
+      EXPECT_NE(asForger(forged, "COMMIT"), "0");
+      EXPECT_NE(asForger(forged, "BEGIN"), "0");
+      const SOCKET taker = SilentWatch("127.0.0.1", port, forged);
+      EXPECT_EQ(taker, INVALID_SOCKET);
+      if (taker != INVALID_SOCKET) closesocket(taker);
+    }
+    if (inUnit) {
+      EXPECT_EQ(As("H", "h1", "COMMIT"), "0");
+    }
+    EXPECT_EQ(Rows("SELECT NAME FROM HOZOP WHERE OPER_NUMB = 50"), (std::vector<std::string>{"mine"}));
+  }
+  // the client's own units go on as before
+  EXPECT_EQ(As("H", "h1", "BEGIN"), "0");
+  EXPECT_EQ(As("H", "h1", "ROLLBACK"), "0");
   closesocket(watch);
 }

@@ -44,22 +44,24 @@ std::string AskFrom(const char* source, int port, std::initializer_list<std::str
   return s == INVALID_SOCKET ? "<no answer>" : Finish(s, request);
 }
 
-SOCKET SilentWatch(const char* source, int port, const std::string& clientId, bool* kept) {
+SOCKET SilentWatch(const char* source, int port, const std::string& clientId, bool* kept, std::string* heldId) {
   SOCKET s = ConnectFrom(source, port);
   if (s == INVALID_SOCKET) return s;
   const std::string request = "WATCH\x02" + clientId + "\n";
   std::string line;
   char c = 0;
   if (lvsock::SendAll(s, request.data(), request.size()))
-    while (line.size() < 64 && recv(s, &c, 1, 0) == 1 && (line += c, c != '\n')) {
+    while (line.size() < 160 && recv(s, &c, 1, 0) == 1 && (line += c, c != '\n')) {
     }
   uint32_t lease = 0;
   bool earlier = false;
-  if (!lvsock::ReadWatchHeldLine(line, lease, earlier)) {
+  std::string id;
+  if (!lvsock::ReadWatchHeldLine(line, lease, earlier, id)) {
     closesocket(s);
     return INVALID_SOCKET;
   }
   if (kept) *kept = earlier;
+  if (heldId) *heldId = id;
   return s;
 }
 

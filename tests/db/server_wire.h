@@ -20,7 +20,9 @@ std::string Finish(SOCKET s, const std::string& rest);
 // when none came.
 std::string AskFrom(const char* source, int port, std::initializer_list<std::string_view> fields);
 // A watch of the client opened and then left silent; INVALID_SOCKET when
-// the server did not hold it. kept: whether an earlier watch still stood.
-SOCKET SilentWatch(const char* source, int port, const std::string& clientId, bool* kept = nullptr);
+// the server did not hold it. kept: whether an earlier watch still stood;
+// heldId: the ID the server holds it under (the client names itself so).
+SOCKET SilentWatch(const char* source, int port, const std::string& clientId, bool* kept = nullptr,
+                   std::string* heldId = nullptr);
 
 }  // namespace db_test

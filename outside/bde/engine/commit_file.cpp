@@ -48,7 +48,7 @@ uint16_t Open(const std::string& name, Database& db, sqlite3*& out, DbfUnit*& db
   out = nullptr;
   sqlite3* sql = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &sql, kOpenFlags, EngineFileLayer());
-  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session, nullptr, &dbfUnit);
+  if (rc == SQLITE_OK) rc = PrepareConnection(sql, db.session, &dbfUnit);
   if (rc == SQLITE_OK) sqlite3_update_hook(sql, &ForgetLocksOfDeletedRows, &db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(sql);

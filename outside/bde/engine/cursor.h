@@ -152,9 +152,8 @@ uint16_t FieldLengthFor(const Cursor& c, const FieldDef& f);
 // An SQL literal of a field value held in a record buffer.
 std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t* buf,
                                uint16_t partLen, bool& blank);
-// Connection set-up: functions, collations and the DBF module, whose
-// writes follow the engine unit *engineUnit (dbf_undo.h); the module's unit
-// of the connection in *dbfUnit.
-int PrepareConnection(sqlite3* db, Session* s, const uint32_t* engineUnit, DbfUnit** dbfUnit);
+// Connection set-up: functions, collations and the DBF module; the
+// module's unit of the connection (dbf_undo.h) in *dbfUnit.
+int PrepareConnection(sqlite3* db, Session* s, DbfUnit** dbfUnit);
 
 }  // namespace bde

@@ -353,9 +353,7 @@ void DbfUndoJournal::Remove() {
 
 DbfUndoJournal* DbfUnit::JournalFor(const DbfFile& file) {
   const std::string folder = FolderOfPath(file.Path());
-  const uint32_t engineUnit = engineUnit_ ? *engineUnit_ : 0;
-  Journals& journals = engineUnit ? engineJournals_[engineUnit] : journals_;
-  std::unique_ptr<DbfUndoJournal>& journal = journals[UpperText(folder)];
+  std::unique_ptr<DbfUndoJournal>& journal = journals_[UpperText(folder)];
   if (!journal) {
     // No write of this unit goes onto a unit a dead writer left half done.
     PlayBackDeadDbfUnits(folder);
@@ -385,29 +383,6 @@ void DbfUnit::Left(bool failed) {
   journals_.clear();
   joined_ = synced_ = 0;
   cleared_ = failed_ = false;
-}
-
-bool DbfUnit::EndEngineUnit(uint32_t unit, bool takeBack) {
-  bool whole = true;
-  for (auto it = engineJournals_.begin(); it != engineJournals_.end();) {
-    if (unit && it->first != unit) {
-      ++it;
-      continue;
-    }
-    Journals& journals = it->second;
-    for (auto j = journals.begin(); j != journals.end();) {
-      DbfUndoJournal* journal = j->second.get();
-      if (journal && !(takeBack ? journal->PlayBack() : journal->Clear())) {
-        whole = false;
-        ++j;
-        continue;
-      }
-      if (journal) journal->Remove();
-      j = journals.erase(j);
-    }
-    it = journals.empty() ? engineJournals_.erase(it) : std::next(it);
-  }
-  return whole;
 }
 
 void DbfUnitTable::Begin(DbfFile& file) {

@@ -85,21 +85,8 @@ class DbfUndoJournal {
 // The dBASE writes of one connection's unit of work, per folder a journal.
 // The tables the unit writes join it (the virtual table's begin) and leave
 // it at its end; the journals end with the last one.
-//
-// While the connection's changes belong to an engine unit (units.h), which
-// spans many statements each committed at once, the writes go to that
-// unit's own journals instead: a statement's end leaves them as they are
-// (a statement taken back marks its entries), and they end with the unit,
-// kept or taken back. A process that dies leaves them to be played back
-// like any other.
 class DbfUnit {
  public:
-  // The engine unit of the connection's changes: read at each unit's first
-  // write in a folder (0: none).
-  void FollowEngineUnit(const uint32_t* unit) { engineUnit_ = unit; }
-  // The end of an engine unit's journals (unit 0: of every one): taken back
-  // first, or kept; false when one could not be (it stays for another try).
-  bool EndEngineUnit(uint32_t unit, bool takeBack);
   // The journal of the folder of the file, made at the unit's first write
   // there (after the folder's dead units are played back); nil when none
   // can be made.
@@ -116,8 +103,6 @@ class DbfUnit {
  private:
   using Journals = std::map<std::string, std::unique_ptr<DbfUndoJournal>>;  // by upper folder
   Journals journals_;
-  std::map<uint32_t, Journals> engineJournals_;  // by engine unit
-  const uint32_t* engineUnit_ = nullptr;
   int joined_ = 0;
   int synced_ = 0;
   bool cleared_ = false;

@@ -229,10 +229,9 @@ sqlite3_module g_module = {
 
 }  // namespace
 
-int RegisterDbfModule(sqlite3* db, const uint32_t* engineUnit, DbfUnit** made) {
+int RegisterDbfModule(sqlite3* db, DbfUnit** made) {
   // the connection's unit, freed with the connection
   auto* unit = new DbfUnit();
-  unit->FollowEngineUnit(engineUnit);
   if (made) *made = unit;
   return sqlite3_create_module_v2(db, "lvdbf", &g_module, unit, [](void* u) { delete static_cast<DbfUnit*>(u); });
 }

@@ -238,9 +238,9 @@ void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-int RegisterDbfModule(sqlite3* db, const uint32_t* engineUnit, DbfUnit** made);
+int RegisterDbfModule(sqlite3* db, DbfUnit** made);
 
-int PrepareConnection(sqlite3* db, Session* s, const uint32_t* engineUnit, DbfUnit** dbfUnit) {
+int PrepareConnection(sqlite3* db, Session* s, DbfUnit** dbfUnit) {
   // A database keeps many prepared statements (kept inserts, translated
   // queries) whose small blocks live in the lookaside for their lifetime;
   // SQLite's default 100 slots run out and every small block of every step
@@ -256,7 +256,7 @@ int PrepareConnection(sqlite3* db, Session* s, const uint32_t* engineUnit, DbfUn
   sqlite3_create_function(db, "bde_char", 3, SQLITE_UTF8, s, CharFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_date", 1, SQLITE_UTF8, s, DateFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_money", 2, flags, nullptr, MoneyFn, nullptr, nullptr);
-  return RegisterDbfModule(db, engineUnit, dbfUnit);
+  return RegisterDbfModule(db, dbfUnit);
 }
 
 }  // namespace bde
