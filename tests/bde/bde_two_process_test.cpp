@@ -7,6 +7,8 @@
 #include "outside/bde/engine/file_layer.h"
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -681,6 +683,59 @@ TEST_F(TwoProcessTest, ADbasePackPlaysBackFirstAndEndedAtAnyStepLeavesEveryRecor
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(died, 2);
+}
+
+// A rollback puts the unit's records back on the disk before it marks their
+// journal entries taken back: when that sync fails (the first sync of a
+// table answers failure in the peer), no entry is marked, the journal stays
+// with every entry to be played again, and the next opener plays it back.
+TEST_F(TwoProcessTest, ARollbackWhoseRecordsMissedTheDiskLeavesItsEntriesToBePlayedAgain) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'a')"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  SetEnvironmentVariableA("LVBDE_FAIL_TABLE_SYNC", "1");
+  PeerProcess peer;
+  const uint16_t started = peer.Start(folder, "PEER");
+  SetEnvironmentVariableA("LVBDE_FAIL_TABLE_SYNC", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  ASSERT_EQ(peer.Ask("open X.DBF"), "0 ");
+  ASSERT_EQ(peer.Ask("begin"), "0 ");
+  ASSERT_EQ(peer.Ask("sql UPDATE \"X.DBF\" SET NAME = 'b'"), "0 ");
+  peer.Ask("rollback");
+  // the journal the peer let go: its header and its three entries, none
+  // marked taken back (an entry: length, then its kind, 0 once taken back)
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no journal left to play the rollback again";
+  FindClose(search);
+  std::string journal;
+  {
+    std::ifstream in(folder + "\\" + found.cFileName, std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(journal.size(), 16u);
+  EXPECT_EQ(journal.substr(0, 8), "LVDBUNDO");
+  int live = 0, takenBack = 0;
+  for (size_t at = 16; at + 5 <= journal.size();) {
+    const uint32_t length = static_cast<uint8_t>(journal[at]) | static_cast<uint8_t>(journal[at + 1]) << 8 |
+                            static_cast<uint8_t>(journal[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(journal[at + 3])) << 24;
+    ++(journal[at + 4] == 0 ? takenBack : live);
+    at += 4 + size_t{length};
+  }
+  EXPECT_EQ(live, 3);
+  EXPECT_EQ(takenBack, 0);
+  peer.Kill();
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  hBdeCur x = Open("X.DBF");
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(*) || '|' || MIN(NAME) || MAX(NAME) FROM \"X.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3|aa"});
+  Close(x);
+  search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "played back, and still there: " << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 // The super-journals of a commit over two tables, its writer ended at each
