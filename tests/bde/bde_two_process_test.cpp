@@ -521,6 +521,71 @@ TEST_F(TwoProcessTest, AJournalTakenForADeadOnesBeforeItsWriterHeldItIsMadeAnew)
   CloseHandle(go);
 }
 
+// A writer ended just after it made its journal, before it held it, leaves
+// the journal empty under its making name: the next look for dead units
+// removes it (nobody has it open), while the one a live writer is making
+// stays.
+TEST_F(TwoProcessTest, AnEmptyJournalItsMakerLeftGoesWhileALiveMakersStays) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (1, 'a')"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  const auto making = [&] {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBN").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  };
+  const std::string event = "lvbde_making_" + std::to_string(GetCurrentProcessId());
+  HANDLE paused = CreateEventA(nullptr, TRUE, FALSE, (event + ".paused").c_str());
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (event + ".go").c_str());
+  ASSERT_TRUE(paused && go);
+  {
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", "1");  // its journal made, not yet held
+    PeerProcess dying;
+    const uint16_t started = dying.Start(folder, "DYING");
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    ASSERT_EQ(started, BDE_OK);
+    ASSERT_EQ(dying.Ask("open X.DBF"), "0 ");
+    EXPECT_EQ(dying.Ask("sql UPDATE \"X.DBF\" SET NAME = 'b'"), "");
+    ASSERT_EQ(dying.WaitForExit(), bde::kStoppedAtStepExitCode);
+  }
+  const std::vector<std::string> dead = making();
+  ASSERT_EQ(dead.size(), 1u) << "the ended writer's journal";
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", "1");
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", event.c_str());
+  PeerProcess maker;
+  const uint16_t started = maker.Start(folder, "MAKER");
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", nullptr);
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  // its opening looks for dead units, and so does its write before it
+  // makes its own journal
+  ASSERT_EQ(maker.Ask("open X.DBF"), "0 ");
+  maker.Send("sql UPDATE \"X.DBF\" SET NAME = 'c'");
+  ASSERT_EQ(WaitForSingleObject(paused, 60000), WAIT_OBJECT_0);
+  std::vector<std::string> now = making();
+  ASSERT_EQ(now.size(), 1u) << "the dead one gone, the live maker's made";
+  EXPECT_NE(now[0], dead[0]);
+  // this work place looks too: the live maker's stays
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  hBdeCur x = Open("X.DBF");
+  EXPECT_EQ(making(), now);
+  SetEvent(go);
+  EXPECT_EQ(maker.ReadAnswer(), "0 ");
+  EXPECT_TRUE(making().empty());
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT NAME FROM \"X.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"c"});
+  Close(x);
+  CloseHandle(paused);
+  CloseHandle(go);
+}
+
 // Scripts name their dBASE tables as they like (S.DAT here): a statement
 // over many rows of one, its writer ended at each step, is found whole or
 // not at all too, and its journal goes only once played back.
