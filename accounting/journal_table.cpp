@@ -3,6 +3,7 @@
 #include "accounting/journal_table.h"
 
 #include <algorithm>
+#include <set>
 
 #include "accounting/filter_sql.h"
 #include "accounting/journal_numbering_lock.h"
@@ -11,6 +12,7 @@
 #include "accounting/work_place_filter.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "db/tables/table_id_checks.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
@@ -50,6 +52,41 @@ bool QueryFirstInt(TDbTable& table, const std::string& sql, int32_t& value, bool
         BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
         found = GetIntField(true, cursor, 1, value, buffer.data());
     CloseCursorHandle(cursor);
+    return true;
+}
+
+// Whether every account the transaction's postings name, and the stored
+// postings did not, is in the checked chart as stored (a query, not a
+// cached copy); told over the check's window when one is not. True when
+// no check is set.
+bool PostingAccountsInChart(THozOpTable& journal, const TTransactionRecord& transaction, const TPostingList* stored)
+{
+    if (!journal.CheckedChart)
+        return true;
+    std::set<std::string> known;
+    if (stored)
+        for (const auto& posting : *stored)
+            for (const ShortStr* code : {&posting->Debit, &posting->Credit})
+                known.insert(code->Str());
+    for (const auto& posting : transaction.Postings)
+        for (const ShortStr* code : {&posting->Debit, &posting->Credit}) {
+            const std::string account = code->Str();
+            if (account.empty() || !known.insert(account).second)
+                continue;
+            int32_t count = 0;
+            bool found = false;
+            const bool read = QueryFirstInt(*journal.CheckedChart,
+                                            "SELECT COUNT(*) FROM " + SqlName(*journal.CheckedChart) +
+                                                " WHERE MCOD=" + SqlLiteral(account, '\''),
+                                            count, found);
+            if (!read)
+                return false;
+            if (found && count > 0)
+                continue;
+            ShowErrorBox(journal.CheckOwner,
+                         FormatShort1(LoadResString(kTextPostingAccountDeleted), ShortStr(account)).View());
+            return false;
+        }
     return true;
 }
 
@@ -464,7 +501,8 @@ int THozOpTable::InsertUnit(TTransactionRecord& transaction)
         transaction.Id = LastNewId();
         // Without an engine transaction the unit's undo log takes the
         // written rows back.
-        if (!SavePostingsInsert(*this, transaction, transaction.Id))
+        if (!PostingAccountsInChart(*this, transaction, nullptr) ||
+            !SavePostingsInsert(*this, transaction, transaction.Id))
             result = kInsertFailed;
     } else if (result == kInsertOk) {
         result = kInsertFailed;
@@ -583,7 +621,8 @@ bool THozOpTable::UpdateRecord(TDbRecord& record)
     if (ok) {
         BeginTableUpdate();
         ComputeFrozenMark(transaction);
-        ok = TDbTable::UpdateRecord(transaction) && SavePostingsUpdate(*this, transaction, transaction.Id, stored);
+        ok = TDbTable::UpdateRecord(transaction) && PostingAccountsInChart(*this, transaction, &stored) &&
+             SavePostingsUpdate(*this, transaction, transaction.Id, stored);
         EndTableUpdate();
     }
     ok = ok && scope.Commit();

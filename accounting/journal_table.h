@@ -38,6 +38,9 @@ class TProvodTable : public TDbTable {
   THozOpTable& Journal;
 };
 
+// The text of a save refused for an account another work place deleted.
+constexpr uint16_t kTextPostingAccountDeleted = 16045;
+
 class THozOpTable : public TBdeTable {
  public:
   // Construct opens both tables unless kTableNoOpen.
@@ -113,6 +116,11 @@ class THozOpTable : public TBdeTable {
   // write still holds it.
   void EndNumberingUnit();
 
+  // The chart the saves check their postings' accounts in, and the window
+  // a refusal is told over, while a TPostingAccountsCheck lives.
+  TDbTable* CheckedChart = nullptr;
+  TRootObject* CheckOwner = nullptr;
+
  private:
   friend bool InsertTransactionBefore(THozOpTable&, TTransactionRecord*, const TTransactionRecord*);
   int InsertUnit(TTransactionRecord& transaction);
@@ -169,3 +177,35 @@ void ShowWorkPlaceNotEditable(TRootObject* owner = nullptr);
 // too when the buffer does not hold the old number.
 bool ChangeTransactionId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);
 bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);
+
+// While one lives, the journal's saves (a new transaction, or a changed
+// one) check under their locks, once their row is written and before their
+// postings are, that every account their postings name and the stored
+// postings did not is in the chart as stored: another work place may have
+// deleted it since it was typed. Its deletion holds the journal's locks
+// from its look for postings to the account's removal, which this save's
+// written row keeps off, so the chart cannot change between the check and
+// the save's end. A missing account refuses the save (text
+// kTextPostingAccountDeleted, the account named) and nothing of it stays.
+// The user's saves check; imports carry codes the chart may lack.
+class TPostingAccountsCheck {
+ public:
+  TPostingAccountsCheck(THozOpTable& journal, TDbTable* chart, TRootObject* owner)
+      : Journal(journal), SavedChart(journal.CheckedChart), SavedOwner(journal.CheckOwner)
+  {
+    journal.CheckedChart = chart;
+    journal.CheckOwner = owner;
+  }
+  ~TPostingAccountsCheck()
+  {
+    Journal.CheckedChart = SavedChart;
+    Journal.CheckOwner = SavedOwner;
+  }
+  TPostingAccountsCheck(const TPostingAccountsCheck&) = delete;
+  TPostingAccountsCheck& operator=(const TPostingAccountsCheck&) = delete;
+
+ private:
+  THozOpTable& Journal;
+  TDbTable* SavedChart;
+  TRootObject* SavedOwner;
+};

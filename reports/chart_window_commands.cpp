@@ -114,21 +114,22 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
                               BoxQuestion | BoxYesNo | BoxDefaultSecond))
     return TDeleteOutcome::Left;
   if (!LockRecordOrWarn(*account, view, 1)) return TDeleteOutcome::Left;
-  // The journal's locks from the moving or removal of the account's postings
-  // to the account's deletion: a transaction saved in between would keep
-  // postings on an account that is gone. An edit under way elsewhere holds
-  // its transaction's lock and refuses them (the holder named).
+  // The journal's locks from the look for the account's postings (and
+  // their moving or removal) to the account's deletion: a transaction saved
+  // in between would keep postings on an account that is gone. An edit
+  // under way elsewhere holds its transaction's lock and refuses them (the
+  // holder named); a save under way holds its row's, and one that comes
+  // after the deletion finds the account gone (TPostingAccountsCheck).
   TTableLockHold journalLocks(TTableLockHold::TKind::Write);
   auto leave = [&] {
     journalLocks.Release();
     account->Unlock();
     return TDeleteOutcome::Left;
   };
+  if (HozOpTable != nullptr && !journalLocks.Take({HozOpTable, HozOpTable->Postings.get()}, false)) return leave();
   bool postingsHandled = false;
   if (HozOpTable != nullptr && AccountHasPostings(chart, *HozOpTable, code, false)) {
     const int choice = PostingsChoiceDialog(view, code);
-    if ((choice == 1 || choice == 2) && !journalLocks.Take({HozOpTable, HozOpTable->Postings.get()}, false))
-      return leave();
     switch (choice) {
       case 1: {
         std::string destination, source = code;

@@ -2,6 +2,7 @@
 #include "reports/journal_cell_editor.h"
 
 #include "accounting/journal_cells.h"
+#include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
@@ -71,6 +72,9 @@ bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, b
     if (!isNew && !CheckDateMove(owner, oldDate))
         return false;
     TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
+    // The accounts typed are looked up again under the save's locks: one
+    // deleted meanwhile refuses the save.
+    const TPostingAccountsCheck accounts(journal, PlScetTable, owner);
     // A changed date takes the next number of the new one in UpdateRecord,
     // under the journal's numbering lock.
     const bool written = isNew ? journal.AppendRecord(&transaction) == kInsertOk : journal.UpdateRecord(transaction);

@@ -358,6 +358,7 @@ bool TPostingsView::SavePostings()
     if (!Transaction || !HozOpTable)
         return false;
     TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
+    const TPostingAccountsCheck accounts(*HozOpTable, PlScetTable, this);
     const bool written = HozOpTable->UpdateRecord(*Transaction);
     DisposeObject(waiter);
     if (!written)

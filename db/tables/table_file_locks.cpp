@@ -5,6 +5,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "db/tables/db_table.h"
+#include "outside/bde/dbase_table_file.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ bool TTableFileLocks::TakeFolder(const ShortStr& folder, ShortStr& refused) {
         tables.emplace_back(name, kDriverDbase);
       else if (HasExtension(name, ".DB"))
         tables.emplace_back(name, kDriverParadox);
+      else if (bde::IsDbaseTableFile(folder.Str() + "\\" + name))
+        tables.emplace_back(name, kDriverDbase);  // a script's table of a name of its own
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }

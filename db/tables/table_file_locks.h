@@ -26,7 +26,8 @@ class TTableFileLocks {
   // place holds a table (open exclusively or locked): its file name, else
   // the folder, in refused, and what was taken given back.
   //
-  // Every table file of the folder (Paradox ".DB", dBASE ".DBF"): a copy of
+  // Every table file of the folder (Paradox ".DB", dBASE ".DBF" or a dBASE
+  // table of any other name, known by its header): a copy of
   // the folder's files made while they are held sees no other work place's
   // change, whichever table it is (users, events, script tables, tables
   // only other programs open). A file the engine cannot open as a table is

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "outside/bde/bde_loader.h"
+#include "outside/bde/dbase_table_file.h"
 #include "outside/lvsafe8/ansi_text.h"
 #include "outside/lvsafe8/restore_swap.h"
 
@@ -93,8 +94,10 @@ class TExclusiveHold {
     do {
       const std::wstring name = found.cFileName;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const bool dbase = EndsWith(name, L".DBF");
-      if (!dbase && !EndsWith(name, L".DB")) continue;
+      const bool paradox = EndsWith(name, L".DB");
+      // a dBASE table of a script may have any name: known by its header
+      const bool dbase = !paradox && (EndsWith(name, L".DBF") || bde::IsDbaseTableFile(folder + L"\\" + name));
+      if (!dbase && !paradox) continue;
       if (engine_.BdeAcqPersistTableLock(database_, Ansi(name).c_str(), dbase ? "DBASE" : "PARADOX") == BDE_OK)
         continue;
       char user[64] = {};

@@ -1,5 +1,6 @@
 #include "outside/lvsafe8/restore_swap.h"
 #include "outside/bde/bde_api.h"
+#include "outside/bde/dbase_table_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -303,7 +304,10 @@ TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& 
   for (const std::wstring& name : DataFilesIn(target)) {
     const bool inCopy = std::any_of(plan.Staged.begin(), plan.Staged.end(),
                                     [&](const std::wstring& copied) { return SameName(copied, name); });
-    if (!inCopy && IsTableFileName(Ansi(name))) plan.OldOnly.push_back(name);
+    // a table the copy lacks goes aside: a dBASE table of a script may have
+    // any name, and is known by its header
+    if (!inCopy && (IsTableFileName(Ansi(name)) || bde::IsDbaseTableFile(target + L"\\" + name)))
+      plan.OldOnly.push_back(name);
   }
   // What this run means to do, before its first move: a run that ends in
   // the middle is finished by the next (FinishInterruptedRestore).

@@ -618,6 +618,74 @@ TEST_F(BackupModule, ARestoreWhoseFinishCannotRunNowLeavesTheBooksClosed) {
   EXPECT_EQ(GetFileAttributesA(intent.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A dBASE table of one text field: a script's table, named as the script
+// likes; the engine takes any file of this form for one.
+std::string SmallDbaseTable() {
+  std::string table(32, '\0');
+  table[0] = 0x03;
+  table[4] = 1;                           // one record
+  table[8] = 65;                          // header: 32 + one field + its end
+  table[10] = 11;                         // record: deletion flag + 10
+  std::string field(32, '\0');
+  field.replace(0, 4, "NAME");
+  field[11] = 'C';
+  field[16] = 10;
+  return table + field + "\x0D" + " stock     " + "\x1A";
+}
+
+// A script's dBASE table of a name of its own (SKLAD.DAT) is one of the
+// books' tables: another work place's write lock on it refuses the copy and
+// the restore (named in each), and a restore from a copy without it takes
+// it away with the other tables the copy lacks, while a file of the same
+// extension that is no table stays.
+TEST_F(BackupModule, ADbaseTableOfAnyNameIsHeldByTheCopyAndTheRestoreAndTakenAwayByIt) {
+  ASSERT_NE(BkDispatch, nullptr) << "lvsafe8.dll beside the tests";
+  menu_test::WriteText(folder + "\\SKLAD.DAT", SmallDbaseTable());
+  menu_test::WriteText(folder + "\\NOTE.DAT", "[Base]\r\nName=not a table\r\n" + std::string(100, ' '));
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", menu_test::TempFolder("lv_backup_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask("holddbase SKLAD.DAT"), "0 ");
+  ASSERT_EQ(peer.Ask("lockheld"), "0 ");
+  BackupOnDemand();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("SKLAD.DAT"), std::string::npos) << Boxes[0];
+  EXPECT_TRUE(menu_test::FilesIn(Backups()).empty()) << "neither an archive nor a part of one";
+  ASSERT_EQ(peer.Ask("unlockheld"), "0 ");
+
+  const std::string staged = folder + "\\" + kRestoreStagingFolder;
+  CreateDirectoryA(staged.c_str(), nullptr);
+  menu_test::WriteText(staged + "\\PLSCET.DB", "new chart");
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const std::string helper = std::string(module).substr(0, std::string(module).find_last_of('\\') + 1) +
+                             kBackupHelperFile;
+  const auto restore = [&] {
+    std::string line = "\"" + helper + "\" /R 0 \"" + staged + "\" \"" + folder + "\" LV_1.zip";
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+      return DWORD(0xFFFF);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+  };
+  // held open by the peer: refused, the table named, nothing moved
+  EXPECT_EQ(restore(), 5u);
+  EXPECT_NE(NoteOf(folder).find("SKLAD.DAT"), std::string::npos) << NoteOf(folder);
+  EXPECT_EQ(Contents(folder + "\\PLSCET.DB"), std::string("chart\0data", 10));
+  peer.Stop();
+  DeleteFileA((folder + "\\" + kRestoreOutcomeFile).c_str());
+
+  EXPECT_EQ(restore(), 0u) << NoteOf(folder);
+  EXPECT_EQ(Contents(folder + "\\PLSCET.DB"), "new chart");
+  EXPECT_EQ(Contents(folder + "\\SKLAD.DAT"), "(none)") << "a table the copy lacks left among the copy's";
+  EXPECT_NE(Contents(folder + "\\NOTE.DAT"), "(none)") << "a file that is no table put aside";
+}
+
 // ------------------------------------------------------------- archives --
 
 std::string TwoMemberArchive() { return BuildStoredZip({{"A.DB", "alpha"}, {"B.TXT", std::string(70, 'b')}}); }

@@ -1,6 +1,7 @@
 // dBASE tables are real .DBF files: written through the cursor and SQL, read
 // back byte for byte, and open in Debian's independent reader (a host test).
 #include "tests/bde/bde_fixture.h"
+#include "outside/bde/dbase_table_file.h"
 #include <cstdio>
 
 using namespace bde_test;
@@ -82,6 +83,40 @@ TEST_F(DbfTest, DeletedRecordsDisappearAndPackRemovesThem) {
   EXPECT_EQ(rows, (std::vector<std::string>{"1", "3"}));
   ASSERT_EQ(e.BdePackTable(db, 0, "W.DBF", "DBASE", 0), BDE_OK);
   EXPECT_EQ(static_cast<uint8_t>(ReadFile(folder + "\\W.DBF")[4]), 2);
+}
+
+// Copies and restores of a data folder know a dBASE table by its header,
+// whatever its name: a table the engine made under another extension (with
+// every kind of field and its memo) is one; its memo file, a Paradox-kind
+// table, a text and a header cut short are not.
+TEST_F(DbfTest, ATableFileIsKnownByItsHeaderWhateverItsName) {
+  ASSERT_EQ(e.BdeSetProp(db, BDE_PROP_DB_DEFAULTDRIVER, static_cast<uint32_t>(reinterpret_cast<uintptr_t>("DBASE"))),
+            BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"K.DAT\" (CODE CHARACTER(8), SUMMA NUMERIC(12,2), DAY DATE, OK BOOLEAN, NOTE BLOB)"),
+            BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"K.DAT\" (CODE, SUMMA, NOTE) VALUES ('60', 12.5, 'memo')"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"P.DB\" (ID INTEGER)"), BDE_OK);
+  const std::string table = ReadFile(folder + "\\K.DAT");
+  ASSERT_GT(table.size(), 65u);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    FILE* f = fopen((folder + "\\" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  };
+  write("CUT.DAT", table.substr(0, 40));
+  write("NOTE.TXT", "[Base]\r\nName=Demo\r\n" + std::string(80, ' '));
+  write("EMPTY.DAT", "");
+  WIN32_FIND_DATAA memo{};
+  HANDLE search = FindFirstFileA((folder + "\\K.DBT").c_str(), &memo);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << "the table's memo";
+  FindClose(search);
+  const struct {
+    const char* Name;
+    bool Table;
+  } cases[] = {{"K.DAT", true}, {"K.DBT", false}, {"P.DB", false}, {"CUT.DAT", false},
+               {"NOTE.TXT", false}, {"EMPTY.DAT", false}, {"MISSING.DAT", false}};
+  for (const auto& c : cases) EXPECT_EQ(bde::IsDbaseTableFile(folder + "\\" + c.Name), c.Table) << c.Name;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "outside/bde/engine/file_layer.h"
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -519,6 +521,71 @@ TEST_F(TwoProcessTest, AJournalTakenForADeadOnesBeforeItsWriterHeldItIsMadeAnew)
   CloseHandle(go);
 }
 
+// A writer ended just after it made its journal, before it held it, leaves
+// the journal empty under its making name: the next look for dead units
+// removes it (nobody has it open), while the one a live writer is making
+// stays.
+TEST_F(TwoProcessTest, AnEmptyJournalItsMakerLeftGoesWhileALiveMakersStays) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (1, 'a')"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  const auto making = [&] {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBN").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  };
+  const std::string event = "lvbde_making_" + std::to_string(GetCurrentProcessId());
+  HANDLE paused = CreateEventA(nullptr, TRUE, FALSE, (event + ".paused").c_str());
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (event + ".go").c_str());
+  ASSERT_TRUE(paused && go);
+  {
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", "1");  // its journal made, not yet held
+    PeerProcess dying;
+    const uint16_t started = dying.Start(folder, "DYING");
+    SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+    ASSERT_EQ(started, BDE_OK);
+    ASSERT_EQ(dying.Ask("open X.DBF"), "0 ");
+    EXPECT_EQ(dying.Ask("sql UPDATE \"X.DBF\" SET NAME = 'b'"), "");
+    ASSERT_EQ(dying.WaitForExit(), bde::kStoppedAtStepExitCode);
+  }
+  const std::vector<std::string> dead = making();
+  ASSERT_EQ(dead.size(), 1u) << "the ended writer's journal";
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", "1");
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", event.c_str());
+  PeerProcess maker;
+  const uint16_t started = maker.Start(folder, "MAKER");
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", nullptr);
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  // its opening looks for dead units, and so does its write before it
+  // makes its own journal
+  ASSERT_EQ(maker.Ask("open X.DBF"), "0 ");
+  maker.Send("sql UPDATE \"X.DBF\" SET NAME = 'c'");
+  ASSERT_EQ(WaitForSingleObject(paused, 60000), WAIT_OBJECT_0);
+  std::vector<std::string> now = making();
+  ASSERT_EQ(now.size(), 1u) << "the dead one gone, the live maker's made";
+  EXPECT_NE(now[0], dead[0]);
+  // this work place looks too: the live maker's stays
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  hBdeCur x = Open("X.DBF");
+  EXPECT_EQ(making(), now);
+  SetEvent(go);
+  EXPECT_EQ(maker.ReadAnswer(), "0 ");
+  EXPECT_TRUE(making().empty());
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT NAME FROM \"X.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"c"});
+  Close(x);
+  CloseHandle(paused);
+  CloseHandle(go);
+}
+
 // Scripts name their dBASE tables as they like (S.DAT here): a statement
 // over many rows of one, its writer ended at each step, is found whole or
 // not at all too, and its journal goes only once played back.
@@ -681,6 +748,59 @@ TEST_F(TwoProcessTest, ADbasePackPlaysBackFirstAndEndedAtAnyStepLeavesEveryRecor
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(died, 2);
+}
+
+// A rollback puts the unit's records back on the disk before it marks their
+// journal entries taken back: when that sync fails (the first sync of a
+// table answers failure in the peer), no entry is marked, the journal stays
+// with every entry to be played again, and the next opener plays it back.
+TEST_F(TwoProcessTest, ARollbackWhoseRecordsMissedTheDiskLeavesItsEntriesToBePlayedAgain) {
+  ASSERT_EQ(Sql("CREATE TABLE \"X.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_EQ(Sql("INSERT INTO \"X.DBF\" (ID, NAME) VALUES (" + std::to_string(id) + ", 'a')"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  SetEnvironmentVariableA("LVBDE_FAIL_TABLE_SYNC", "1");
+  PeerProcess peer;
+  const uint16_t started = peer.Start(folder, "PEER");
+  SetEnvironmentVariableA("LVBDE_FAIL_TABLE_SYNC", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  ASSERT_EQ(peer.Ask("open X.DBF"), "0 ");
+  ASSERT_EQ(peer.Ask("begin"), "0 ");
+  ASSERT_EQ(peer.Ask("sql UPDATE \"X.DBF\" SET NAME = 'b'"), "0 ");
+  peer.Ask("rollback");
+  // the journal the peer let go: its header and its three entries, none
+  // marked taken back (an entry: length, then its kind, 0 once taken back)
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no journal left to play the rollback again";
+  FindClose(search);
+  std::string journal;
+  {
+    std::ifstream in(folder + "\\" + found.cFileName, std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(journal.size(), 16u);
+  EXPECT_EQ(journal.substr(0, 8), "LVDBUNDO");
+  int live = 0, takenBack = 0;
+  for (size_t at = 16; at + 5 <= journal.size();) {
+    const uint32_t length = static_cast<uint8_t>(journal[at]) | static_cast<uint8_t>(journal[at + 1]) << 8 |
+                            static_cast<uint8_t>(journal[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(journal[at + 3])) << 24;
+    ++(journal[at + 4] == 0 ? takenBack : live);
+    at += 4 + size_t{length};
+  }
+  EXPECT_EQ(live, 3);
+  EXPECT_EQ(takenBack, 0);
+  peer.Kill();
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  hBdeCur x = Open("X.DBF");
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(*) || '|' || MIN(NAME) || MAX(NAME) FROM \"X.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3|aa"});
+  Close(x);
+  search = FindFirstFileA((folder + "\\LVUNDO-*.DBU").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "played back, and still there: " << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 // The super-journals of a commit over two tables, its writer ended at each

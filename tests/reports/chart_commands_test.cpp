@@ -24,6 +24,8 @@
 #include "core/text_ops.h"
 #include "core/day_number.h"
 #include "core/utf8_text_stream.h"
+#include "db/engine/bde_engine.h"
+#include "reports/journal_cell_editor.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/ext_action_hooks.h"
@@ -450,6 +452,76 @@ TEST_F(ChartCommandsTest, NoPostingLandsOnAnAccountBetweenItsPostingsRemovalAndI
   ASSERT_GE(Boxes.size(), 2u);
   ExpectDeleteQuestion(0, Formatted(14416, "10"));
   ExpectDeleteQuestion(1, Formatted(14431, "10"));
+  peer.Ask("takeboxes");
+}
+
+namespace deletion_meanwhile {
+// The peer saves a transaction on the account when the account's row is
+// about to be deleted; its answer is kept.
+db_test::Peer* peer = nullptr;
+std::string command, answer;
+decltype(bde::EngineEntries::BdeQPrepare) realPrepare = nullptr;
+uint16_t BDEAPI Prepare(hBdeStmt statement, const char* sql) {
+  if (peer && !command.empty() && sql && std::string(sql).rfind("DELETE FROM", 0) == 0 &&
+      std::string(sql).find("PLSCET") != std::string::npos) {
+    answer = peer->Ask(command);
+    command.clear();
+  }
+  return realPrepare(statement, sql);
+}
+}  // namespace deletion_meanwhile
+
+// An account without postings is deleted under the journal's locks too,
+// from the look for its postings to its row's deletion: a transaction
+// another work place saves on it just before the row goes is refused, and
+// no posting stands on the account that is gone.
+TEST_F(ChartCommandsTest, NoPostingLandsOnAnAccountWithoutPostingsWhileItIsDeleted) {
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("peer_tmp")), "0 ready");
+  deletion_meanwhile::peer = &peer;
+  deletion_meanwhile::command = "transaction 10 20 30";
+  deletion_meanwhile::answer.clear();
+  deletion_meanwhile::realPrepare = Bde().BdeQPrepare;
+  Bde().BdeQPrepare = &deletion_meanwhile::Prepare;
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "10");
+  BoxAnswers = {IDYES};
+  Run(top, cmDeleteSelection);
+  Bde().BdeQPrepare = deletion_meanwhile::realPrepare;
+  deletion_meanwhile::peer = nullptr;
+  EXPECT_FALSE(Has("10"));
+  EXPECT_TRUE(deletion_meanwhile::command.empty()) << "the row's deletion never came";
+  EXPECT_NE(deletion_meanwhile::answer.substr(0, 2), "0 ") << "the peer saved onto the account going";
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD WHERE DEBIT = '10' OR CREDIT = '10'"),
+            std::vector<std::string>{"0"});
+  ExpectDeleteQuestion(0, Formatted(14416, "10"));
+  peer.Ask("takeboxes");
+}
+
+// A transaction typed while another work place deletes one of its accounts
+// is saved after the deletion: the save looks the accounts up again under
+// its locks and is refused, the account named, and nothing of it is
+// written; a save whose accounts stand goes in.
+TEST_F(ChartCommandsTest, ASaveNamingAnAccountDeletedMeanwhileIsRefused) {
+  TTransactionRecord typed(Today());
+  AddPosting(typed, "20", "10", 100);
+  AddPosting(typed, "20", "30", 50);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask("sql DELETE FROM PLSCET WHERE MCOD = '10'"), "0 ");
+  Boxes.clear();
+  EXPECT_FALSE(ApplyTransactionEdit(nullptr, typed, true, typed.Date));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, Formatted(16045, "10"));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"0"});
+
+  TTransactionRecord standing(Today());
+  AddPosting(standing, "20", "30", 50);
+  Boxes.clear();
+  EXPECT_TRUE(ApplyTransactionEdit(nullptr, standing, true, standing.Date));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0].Text;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"1"});
   peer.Ask("takeboxes");
 }
 

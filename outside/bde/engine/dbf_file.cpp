@@ -364,7 +364,7 @@ void DbfFile::SetFieldText(std::string& raw, const DbfField& f, const std::strin
 bool DbfFile::SyncToDisk() {
   bool ok = fflush(file_) == 0 && _commit(_fileno(file_)) == 0;
   if (memo_) ok = fflush(memo_) == 0 && _commit(_fileno(memo_)) == 0 && ok;
-  return ok;
+  return ok && !TableSyncFails();
 }
 
 }  // namespace bde

@@ -444,8 +444,10 @@ void DbfUnitTable::End(DbfFile& file, bool failed) {
 }
 
 // Journals whose maker ended before it gave them their name hold no entry
-// (entries come after the naming): one headed, its maker gone, goes. One
-// without a header may be a maker's that has not held it yet, and stays.
+// (entries come after the naming): one nobody has open any more goes,
+// headed or empty (its maker killed before it held it). Its maker keeps it
+// open from its making to its naming, so an opening that shares it with
+// nobody succeeds only once the maker is gone.
 void RemoveUnnamedJournals(const std::string& folder) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(WidePath(folder + kUndoPrefix + "*" + kUndoMakingExtension).c_str(), &found);
@@ -457,12 +459,9 @@ void RemoveUnnamedJournals(const std::string& folder) {
   FindClose(search);
   for (const std::wstring& name : names) {
     const std::wstring path = WidePath(folder) + name;
-    HANDLE made = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made == INVALID_HANDLE_VALUE) continue;
-    if (TakeLiveLock(made) && SizeOf(made) >= kUndoHeaderSize) DeleteFileW(path.c_str());
-    CloseHandle(made);
+    HANDLE made = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made != INVALID_HANDLE_VALUE) CloseHandle(made);
   }
 }
 

@@ -35,6 +35,8 @@ struct LayerState {
   long pauseAt = 0;
   std::string pauseEvent;
   long steps = 0;
+  long failSyncAt = 0;          // the sync of a dBASE table that fails (0: none)
+  long syncs = 0;
   std::string lastJournal;      // the table journal opened last (the one being rolled back)
   std::string superFolder;      // folder of the super-journal being read, while it is
   std::string refusedSuper;     // a super-journal name refused since it was last asked for
@@ -347,6 +349,7 @@ const char* RegisterLayer() {
   s.pauseAt = StepFromEnvironment("LVBDE_PAUSE_AT_STEP");
   if (const char* event = getenv("LVBDE_PAUSE_EVENT")) s.pauseEvent = event;
   if (s.pauseEvent.empty()) s.pauseAt = 0;
+  s.failSyncAt = StepFromEnvironment("LVBDE_FAIL_TABLE_SYNC");
   s.real = sqlite3_vfs_find(nullptr);
   if (!s.real) return nullptr;
   // the real layer's own entries see their own state through pAppData
@@ -402,6 +405,12 @@ std::string TakeRefusedSuperJournal() {
 void CountDurableStep() {
   // the stops are read when the layer is first registered
   if (EngineFileLayer()) CountStep();
+}
+
+bool TableSyncFails() {
+  if (!EngineFileLayer()) return false;
+  LayerState& s = Layer();
+  return s.failSyncAt > 0 && ++s.syncs == s.failSyncAt;
 }
 
 void RemoveStaleSuperJournals(const std::string& commitFile) {

@@ -8,7 +8,9 @@
 // crash at that moment would. LVBDE_PAUSE_AT_STEP=N with
 // LVBDE_PAUSE_EVENT=NAME holds the process there instead: it sets the event
 // NAME.paused and goes on when NAME.go is set (or after a minute), so that a
-// test can act while a write is half done.
+// test can act while a write is half done. LVBDE_FAIL_TABLE_SYNC=N makes
+// the Nth sync of a dBASE table's records answer failure (the data written
+// all the same), as a full disk or a lost share would.
 #pragma once
 
 #include <string>
@@ -35,6 +37,9 @@ std::string TakeRefusedSuperJournal();
 // record of a dBASE table, its undo journal's entry, the journal's end), so
 // that the stops above reach them too.
 void CountDurableStep();
+
+// Whether this sync of a dBASE table is the one the stops above make fail.
+bool TableSyncFails();
 
 // The exit code of a process the stop ended.
 inline constexpr unsigned kStoppedAtStepExitCode = 75;

@@ -13,7 +13,8 @@
 //   locktable TABLE       take the table's write lock
 //   unlocktable TABLE     give it back
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
-//   begin / commit        begin or commit a transaction on the database
+//   begin / commit / rollback   begin, commit or roll back a transaction on
+//                         the database
 //   sql STATEMENT         run the statement (the rest of the line)
 //   pack TABLE            pack the table (its deleted records go)
 //   dbase                 names without an extension of their kind are
@@ -147,6 +148,7 @@ uint16_t Run(const std::string& line) {
   if (verb == "insert") return Insert(a, atoi(b.c_str()));
   if (verb == "begin") return e.BdeBeginTran(g_db);
   if (verb == "commit") return e.BdeCommitTran(g_db);
+  if (verb == "rollback") return e.BdeRollbackTran(g_db);
   if (verb == "sql") return RunSql(line.substr(4));
   if (verb == "pack") return e.BdePackTable(g_db, 0, a.c_str(), nullptr, 1);
   if (verb == "dbase")

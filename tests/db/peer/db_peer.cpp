@@ -14,6 +14,7 @@
 //                      it back)
 //   count TABLE        the number of records
 //   hold TABLE         opens any table by name and keeps it open
+//   holddbase TABLE    the same, as a dBASE table whatever its name
 //   lockheld           takes the write lock of the table held last
 //                      (unlockheld gives it back)
 //   unhold             closes the table held last
@@ -367,10 +368,11 @@ void Run(const std::string& line) {
     return Answer(0);
   }
   if (verb == "sql") return Answer(Bde().BdeQExecDirect(g_db, line.substr(4).c_str(), nullptr));
-  if (verb == "hold") {
+  if (verb == "hold" || verb == "holddbase") {
     hBdeCur cursor = 0;
+    const char* driver = verb == "holddbase" ? "DBASE" : nullptr;
     const uint16_t rc = BdeGuarded([&] {
-      return Bde().BdeOpenTable(g_db, name.c_str(), nullptr, nullptr, nullptr, 0, BDE_READWRITE, BDE_SHARED,
+      return Bde().BdeOpenTable(g_db, name.c_str(), driver, nullptr, nullptr, 0, BDE_READWRITE, BDE_SHARED,
                                 BDE_XLT_FIELD, 0, &cursor);
     });
     if (rc == BDE_OK) g_held.push_back(cursor);
