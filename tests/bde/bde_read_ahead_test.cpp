@@ -60,6 +60,41 @@ TEST(BcdForms, MatchTheirDecimalText) {
   }
 }
 
+// Counts of hundredths (or other units) into the 34-byte form: the digits of
+// the count right-aligned, the extra places zero, on both alignments of the
+// last digit in its byte, across the 32-bit boundary and past the precision.
+TEST(BcdForms, ScaledCountsGiveTheirDigits) {
+  bde::EngineEntries& e = Engine();
+  const int64_t counts[] = {0, 1, 9, 10, 99, 100, 105, 123456, -1, -123456789, 4294967295LL, 4294967296LL,
+                            99999, 100000, 999999999999999999LL, -9223372036854775807LL};
+  const int forms[][3] = {{20, 2, 2}, {15, 2, 2}, {4, 2, 2}, {5, 2, 2}, {32, 4, 2}, {5, 0, 0}, {64, 10, 4}};
+  for (int64_t units : counts) {
+    for (const auto& form : forms) {
+      const int precision = form[0], places = form[1], scale = form[2];
+      SCOPED_TRACE(std::to_string(units) + " (" + std::to_string(precision) + "," + std::to_string(places) + ") scale " +
+                   std::to_string(scale));
+      std::string digits = std::to_string(units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units));
+      digits.append(static_cast<size_t>(places - scale), '0');
+      if (units == 0) digits = "0";
+      const bool fits = digits.size() <= static_cast<size_t>(precision);
+      std::vector<uint8_t> got(BDE_BCD_SIZE, 0xAA);
+      EXPECT_EQ(e.BdeBcdFromScaled(&units, static_cast<uint16_t>(scale), static_cast<uint16_t>(precision),
+                                   static_cast<uint16_t>(places), got.data()),
+                fits ? BDE_OK : BDE_INVALIDPARAM);
+      if (!fits) continue;
+      std::vector<uint8_t> want(BDE_BCD_SIZE, 0);
+      want[0] = static_cast<uint8_t>(precision);
+      want[1] = static_cast<uint8_t>(places | (units < 0 ? 0x80 : 0));
+      digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
+      for (int i = 0; i < precision; ++i) {
+        auto nib = static_cast<uint8_t>(digits[i] - '0');
+        want[2 + i / 2] |= i % 2 == 0 ? static_cast<uint8_t>(nib << 4) : nib;
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 class ReadAheadTest : public EngineTest {
  protected:
   // 7,000 rows: GRP runs 0..9 in blocks, so the secondary index holds long
