@@ -60,6 +60,41 @@ TEST(BcdForms, MatchTheirDecimalText) {
   }
 }
 
+// Counts of hundredths (or other units) into the 34-byte form: the digits of
+// the count right-aligned, the extra places zero, on both alignments of the
+// last digit in its byte, across the 32-bit boundary and past the precision.
+TEST(BcdForms, ScaledCountsGiveTheirDigits) {
+  bde::EngineEntries& e = Engine();
+  const int64_t counts[] = {0, 1, 9, 10, 99, 100, 105, 123456, -1, -123456789, 4294967295LL, 4294967296LL,
+                            99999, 100000, 999999999999999999LL, -9223372036854775807LL};
+  const int forms[][3] = {{20, 2, 2}, {15, 2, 2}, {4, 2, 2}, {5, 2, 2}, {32, 4, 2}, {5, 0, 0}, {64, 10, 4}};
+  for (int64_t units : counts) {
+    for (const auto& form : forms) {
+      const int precision = form[0], places = form[1], scale = form[2];
+      SCOPED_TRACE(std::to_string(units) + " (" + std::to_string(precision) + "," + std::to_string(places) + ") scale " +
+                   std::to_string(scale));
+      std::string digits = std::to_string(units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units));
+      digits.append(static_cast<size_t>(places - scale), '0');
+      if (units == 0) digits = "0";
+      const bool fits = digits.size() <= static_cast<size_t>(precision);
+      std::vector<uint8_t> got(BDE_BCD_SIZE, 0xAA);
+      EXPECT_EQ(e.BdeBcdFromScaled(&units, static_cast<uint16_t>(scale), static_cast<uint16_t>(precision),
+                                   static_cast<uint16_t>(places), got.data()),
+                fits ? BDE_OK : BDE_INVALIDPARAM);
+      if (!fits) continue;
+      std::vector<uint8_t> want(BDE_BCD_SIZE, 0);
+      want[0] = static_cast<uint8_t>(precision);
+      want[1] = static_cast<uint8_t>(places | (units < 0 ? 0x80 : 0));
+      digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
+      for (int i = 0; i < precision; ++i) {
+        auto nib = static_cast<uint8_t>(digits[i] - '0');
+        want[2 + i / 2] |= i % 2 == 0 ? static_cast<uint8_t>(nib << 4) : nib;
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 class ReadAheadTest : public EngineTest {
  protected:
   // 7,000 rows: GRP runs 0..9 in blocks, so the secondary index holds long
@@ -267,3 +302,98 @@ TEST_F(RangeRoomTest, ARangeAfterAnotherHoldsNothingOfItsRecords) {
 }
 
 }  // namespace
+
+// Every way of reading a record fills the same bytes: a range's walk, a
+// plain read from the start and a read by key, against records put together
+// from the field descriptions and the engine's own date and money forms.
+TEST_F(EngineTest, EveryReadFillsTheRecordByteForByte) {
+  ASSERT_EQ(Sql("CREATE TABLE \"RB.DB\" (ID INT, T CHARACTER(8), D DATE, M DECIMAL(20,2), V INT, S SMALLINT, "
+                "L BOOLEAN, F FLOAT(15,3), PRIMARY KEY (ID))"),
+            BDE_OK);
+  struct Row {
+    const char* values;  // as the INSERT writes them
+    const char* text;    // the record's text (cp1251), nullptr: blank
+    int day, month, year;  // 0: blank
+    const char* money;     // nullptr: blank
+    bool hasV; int32_t v;
+    bool hasS; int16_t s;
+    int logical;           // -1 blank
+    bool hasF; double f;
+  };
+  const Row rows[] = {
+      // Cyrillic with a letter of two UTF-8 bytes outside the alphabet's run and one of three
+      {"(1, '\xA8\xEB\xEA\xE0 \xB9" "1', '29.02.2024', 1234.56, 2147483647, -32768, 'T', 1.5)",
+       "\xA8\xEB\xEA\xE0 \xB9" "1", 29, 2, 2024, "1234.56", true, 2147483647, true, -32768, 1, true, 1.5},
+      // trailing blanks kept as stored; zeros that are values, not blanks
+      {"(2, '\xC4\xE0  ', '01.01.0001', 0, 0, 0, 'F', 0)", "\xC4\xE0  ", 1, 1, 1, "0", true, 0, true, 0, 0, true, 0},
+      // a text as long as the field, a negative cent
+      {"(3, 'abcdefgh', '31.12.9999', -0.01, -1, 7, NULL, -2.25)", "abcdefgh", 31, 12, 9999, "-0.01", true, -1, true, 7,
+       -1, true, -2.25},
+      // empty and missing values are blank
+      {"(4, '', NULL, NULL, NULL, NULL, NULL, NULL)", nullptr, 0, 0, 0, nullptr, false, 0, false, 0, -1, false, 0},
+      {"(5, NULL, NULL, NULL, NULL, NULL, NULL, NULL)", nullptr, 0, 0, 0, nullptr, false, 0, false, 0, -1, false, 0},
+  };
+  for (const Row& r : rows)
+    ASSERT_EQ(Sql(std::string("INSERT INTO RB (ID, T, D, M, V, S, L, F) VALUES ") + r.values), BDE_OK) << r.values;
+
+  hBdeCur cur = Open("RB");
+  BdeCursorProps props{};
+  ASSERT_EQ(e.BdeGetCursorProps(cur, &props), BDE_OK);
+  std::vector<BdeFieldDesc> fd(props.fieldCount);
+  ASSERT_EQ(e.BdeGetFieldDescs(cur, fd.data()), BDE_OK);
+  auto expected = [&](int32_t id, const Row& r) {
+    std::vector<uint8_t> rec(props.recordSize, 0);
+    auto put = [&](int field, const void* value, size_t size) {
+      rec[fd[field].nullOffset] = 1;
+      memcpy(rec.data() + fd[field].offset, value, size);
+    };
+    put(0, &id, 4);
+    if (r.text) put(1, r.text, strlen(r.text));
+    if (r.day) put(2, std::vector<int32_t>{Date(r.day, r.month, r.year)}.data(), 4);
+    if (r.money) {
+      uint8_t bcd[BDE_BCD_SIZE];
+      double m = strtod(r.money, nullptr);
+      EXPECT_EQ(e.BdeBcdFromFloat(&m, 20, 2, bcd), BDE_OK);
+      put(3, bcd, BDE_BCD_SIZE);
+    }
+    if (r.hasV) put(4, &r.v, 4);
+    if (r.hasS) put(5, &r.s, 2);
+    if (r.logical >= 0) put(6, std::vector<int16_t>{static_cast<int16_t>(r.logical)}.data(), 2);
+    if (r.hasF) put(7, &r.f, 8);
+    return rec;
+  };
+  auto bytes = [](const std::vector<uint8_t>& rec) {
+    std::string s;
+    char hex[4];
+    for (uint8_t b : rec) { snprintf(hex, sizeof hex, "%02X ", b); s += hex; }
+    return s;
+  };
+  std::vector<uint8_t> buf(props.recordSize), key(props.recordSize), low(props.recordSize);
+  // a range over all of them (the walk that reads the records with the list)
+  int32_t first = 1;
+  e.BdeInitRecord(cur, low.data());
+  e.BdePutField(cur, 1, low.data(), &first);
+  ASSERT_EQ(e.BdeSetRange(cur, 1, low.data(), 1, 0, nullptr, 0), BDE_OK);
+  for (int32_t id = 1; id <= 5; ++id) {
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    ASSERT_EQ(e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr), BDE_OK) << id;
+    EXPECT_EQ(bytes(buf), bytes(expected(id, rows[id - 1]))) << "range, row " << id;
+  }
+  EXPECT_EQ(e.BdeResetRange(cur), BDE_OK);
+  // from the start (the read-ahead's batches)
+  ASSERT_EQ(e.BdeSetToBegin(cur), BDE_OK);
+  for (int32_t id = 1; id <= 5; ++id) {
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    ASSERT_EQ(e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr), BDE_OK) << id;
+    EXPECT_EQ(bytes(buf), bytes(expected(id, rows[id - 1]))) << "from the start, row " << id;
+  }
+  // one by one by key
+  for (int32_t id = 1; id <= 5; ++id) {
+    e.BdeInitRecord(cur, key.data());
+    e.BdePutField(cur, 1, key.data(), &id);
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    ASSERT_EQ(e.BdeGetRecordForKey(cur, 0, 1, 0, key.data(), buf.data()), BDE_OK) << id;
+    EXPECT_EQ(bytes(buf), bytes(expected(id, rows[id - 1]))) << "by key, row " << id;
+  }
+  Close(cur);
+}

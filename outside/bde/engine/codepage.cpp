@@ -41,7 +41,13 @@ struct SingleByteTable {
   wchar_t toWide[256] = {};
   std::vector<uint8_t> fromWide = std::vector<uint8_t>(65536, 0);
   std::vector<bool> mapped = std::vector<bool>(65536, false);
-  bool asciiSame = false;  // bytes below 0x80 are their own characters both ways
+  // The characters below U+0800 (those of one and two UTF-8 bytes: Latin
+  // and Cyrillic) in one look each: 0x100 | the byte, or 0 without one.
+  uint16_t shortChars[0x800] = {};
+  uint8_t Native(uint32_t v) const {
+    if (v < 0x800) return shortChars[v] ? static_cast<uint8_t>(shortChars[v]) : '?';
+    return mapped[v] ? fromWide[v] : '?';
+  }
 };
 
 const SingleByteTable* TableOf(int cp) {
@@ -70,9 +76,8 @@ const SingleByteTable* TableOf(int cp) {
       t->mapped[t->toWide[b]] = true;
     }
   }
-  t->asciiSame = true;
-  for (int b = 0; b < 0x80; ++b)
-    t->asciiSame = t->asciiSame && t->toWide[b] == b && t->mapped[b] && t->fromWide[b] == b;
+  for (uint32_t v = 0; v < 0x800; ++v)
+    if (t->mapped[v]) t->shortChars[v] = static_cast<uint16_t>(0x100 | t->fromWide[v]);
   return (tables[cp] = std::move(t)).get();
 }
 
@@ -142,41 +147,35 @@ std::string ToUtf8(const std::string& text, int codePage) {
   return out;
 }
 
-size_t FromUtf8Into(const char* utf8, size_t size, int codePage, char* out, size_t room) {
-  // The same bytes as FromUtf8, cut to room, without building strings: the
-  // text of the basic plane goes through the table; anything else (and a
-  // code page without a table) takes the long way.
+size_t FromUtf8Into(const char* text, int codePage, char* out, size_t room) {
+  // The same bytes as FromUtf8, cut to room, without building strings: every
+  // text of every record read passes here. The text of the basic plane goes
+  // through the table; anything else (and a code page without a table) takes
+  // the long way. The whole text is looked at, also past room: a fault
+  // anywhere in it sends all of it the long way.
   const SingleByteTable* t = TableOf(codePage);
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t n = 0;
-  for (size_t i = 0; t && i < size;) {
-    auto c = static_cast<uint8_t>(utf8[i]);
+  for (; t;) {
+    const uint32_t c = p[0];
     uint32_t v;
-    if (c < 0x80 && t->asciiSame) {
-      if (n < room) out[n] = static_cast<char>(c);
-      ++n;
-      ++i;
-      continue;
-    }
+    if (c == 0) return std::min(n, room);
     if (c < 0x80) {
       v = c;
-      ++i;
+      p += 1;
+    } else if ((c & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+      v = (c & 0x1F) << 6 | (p[1] & 0x3Fu);
+      p += 2;
+    } else if ((c & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      v = (c & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+      p += 3;
     } else {
-      int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : -1;
-      if (extra < 0 || i + extra >= size) { t = nullptr; break; }
-      v = c & (extra == 1 ? 0x1F : 0x0F);
-      for (int k = 1; k <= extra && t; ++k) {
-        auto m = static_cast<uint8_t>(utf8[i + k]);
-        if ((m & 0xC0) != 0x80) t = nullptr;
-        v = (v << 6) | (m & 0x3F);
-      }
-      if (!t) break;
-      i += extra + 1;
+      break;  // more than the basic plane, or not UTF-8
     }
-    if (n < room) out[n] = t->mapped[static_cast<uint16_t>(v)] ? static_cast<char>(t->fromWide[static_cast<uint16_t>(v)]) : '?';
+    if (n < room) out[n] = static_cast<char>(t->Native(v));
     ++n;
   }
-  if (t) return std::min(n, room);
-  std::string native = FromUtf8(std::string(utf8, size), codePage, nullptr);
+  std::string native = FromUtf8(std::string(text), codePage, nullptr);
   n = std::min(native.size(), room);
   memcpy(out, native.data(), n);
   return n;

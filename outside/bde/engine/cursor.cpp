@@ -469,37 +469,49 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
   // the row (RowMutex), so the value stays protected.
   sqlite3_value* val = sqlite3_column_value(st, col);
   uint8_t* v = buf + f.offset;
-  if (sqlite3_value_type(val) == SQLITE_NULL) return;
+  // Texts and dates are blank without a text (a NULL has none): no look at
+  // the type first. A text ends at its first zero byte, as the record's does.
+  if (f.type == BDE_FLD_STRING) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
+    if (t && FromUtf8Into(t, codePage, reinterpret_cast<char*>(v), f.length - 1u) > 0) buf[f.nullOffset] = 1;
+    return;
+  }
+  if (f.type == BDE_FLD_DATE) {
+    int32_t days = 0;
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
+    if (!t || !IsoToDays(t, static_cast<size_t>(sqlite3_value_bytes(val)), days)) return;
+    memcpy(v, &days, 4);
+    buf[f.nullOffset] = 1;
+    return;
+  }
+  // Whole numbers: a NULL reads as 0, so only a 0 needs the look at the type.
+  switch (f.type) {
+    case BDE_FLD_INT16: case BDE_FLD_UINT16: {
+      const int x = sqlite3_value_int(val);
+      if (x == 0 && sqlite3_value_type(val) == SQLITE_NULL) return;
+      const auto x16 = static_cast<int16_t>(x);
+      memcpy(v, &x16, 2);
+      buf[f.nullOffset] = 1;
+      return;
+    }
+    case BDE_FLD_INT32: case BDE_FLD_UINT32: case BDE_FLD_TIME: {
+      const int64_t x = sqlite3_value_int64(val);
+      if (x == 0 && sqlite3_value_type(val) == SQLITE_NULL) return;
+      const auto x32 = static_cast<int32_t>(x);
+      memcpy(v, &x32, 4);
+      buf[f.nullOffset] = 1;
+      return;
+    }
+    default: break;
+  }
+  const int type = sqlite3_value_type(val);
+  if (type == SQLITE_NULL) return;
   buf[f.nullOffset] = 1;
   switch (f.type) {
-    case BDE_FLD_STRING: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
-      size_t bytes = t ? strnlen(t, static_cast<size_t>(sqlite3_value_bytes(val))) : 0;
-      size_t n = FromUtf8Into(t, bytes, codePage, reinterpret_cast<char*>(v), f.length - 1u);
-      if (n == 0) buf[f.nullOffset] = 0;
-      break;
-    }
-    case BDE_FLD_DATE: {
-      int32_t days = 0;
-      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
-      if (!t || !IsoToDays(t, static_cast<size_t>(sqlite3_value_bytes(val)), days)) { buf[f.nullOffset] = 0; break; }
-      memcpy(v, &days, 4);
-      break;
-    }
     case BDE_FLD_LOGICAL: {
       const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
       int16_t b = (t && (*t == 'T' || *t == 't' || *t == '1' || *t == 'Y')) ? 1 : 0;
       memcpy(v, &b, 2);
-      break;
-    }
-    case BDE_FLD_INT16: case BDE_FLD_UINT16: {
-      int16_t x = static_cast<int16_t>(sqlite3_value_int(val));
-      memcpy(v, &x, 2);
-      break;
-    }
-    case BDE_FLD_INT32: case BDE_FLD_UINT32: case BDE_FLD_TIME: {
-      int32_t x = static_cast<int32_t>(sqlite3_value_int64(val));
-      memcpy(v, &x, 4);
       break;
     }
     case BDE_FLD_FLOAT: {
@@ -510,7 +522,7 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
     case BDE_FLD_BCD: {
       int prec = f.units1 > 0 && f.units1 <= 32 ? f.units1 : 32;
       int places = f.units2 >= 0 && f.units2 <= prec ? f.units2 : 2;
-      if (sqlite3_value_type(val) == SQLITE_INTEGER) {
+      if (type == SQLITE_INTEGER) {
         // the stored units, digit for digit
         int64_t units = sqlite3_value_int64(val);
         if (!BcdFromScaled(units, MoneyScale(f), prec, places, v)) BcdFromScaled(units, MoneyScale(f), 32, places, v);

@@ -109,8 +109,9 @@ bool KnownCodePage(int codePage);
 std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss);
 std::string ToUtf8(const std::string& text, int codePage);
 std::string FromUtf8(const std::string& utf8, int codePage, bool* loss);
-// FromUtf8 written into out and cut to room bytes; the count written.
-size_t FromUtf8Into(const char* utf8, size_t size, int codePage, char* out, size_t room);
+// FromUtf8 of the text up to its first zero byte, written into out and cut
+// to room bytes; the count written.
+size_t FromUtf8Into(const char* text, int codePage, char* out, size_t room);
 
 // --------------------------------------------------------- formats ---------
 struct SessionFormats {

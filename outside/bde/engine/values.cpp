@@ -368,7 +368,14 @@ bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t*
       if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
       put(static_cast<uint8_t>(mag % 10));
     }
-    for (auto small = static_cast<uint32_t>(mag); small; --i, small /= 10) {
+    auto small = static_cast<uint32_t>(mag);
+    // The last digit in the low half of its byte (an even precision with
+    // the stored places): two digits a byte, a division for each pair.
+    for (; small >= 10 && i % 2 == 1; i -= 2, small /= 100) {
+      const uint32_t pair = small % 100;
+      bcd[2 + i / 2] = static_cast<uint8_t>((pair / 10) << 4 | pair % 10);
+    }
+    for (; small; --i, small /= 10) {
       if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
       put(static_cast<uint8_t>(small % 10));
     }
