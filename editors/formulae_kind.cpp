@@ -48,7 +48,10 @@ class TOutsideFormulaeLink : public TFormulaeLink {
       Close();
       return false;
     }
-    // The lines as one text, each ended by a line feed.
+    // The lines as one text, each ended by a line feed but the last: the
+    // control shows a final line feed as one more, empty line, which would
+    // come back as a new formulae line every time the window is opened and
+    // closed.
     std::string text;
     for (const TTextLine& line : owner_.Blank.Formulae) text += line.Text() + "\n";
     if (!text.empty()) text.pop_back();
