@@ -51,7 +51,9 @@ bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& wind
 {
     const std::string filters = TextFileFilters();
     const std::string title = ResText(open ? kTextOpenTitle : kTextSaveTitle);
+    // The dialog starts at the name given (the editor's file).
     char name[256] = {};
+    lstrcpynA(name, fileName.c_str(), sizeof name);
     OPENFILENAMEA request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = owner;
@@ -159,6 +161,7 @@ bool TAntiWord::OpenFile(bool closeOnCancel)
     if (read)
         AfterLoad();
     ResetView();
+    UpdateCaption();  // the new name, read or not
     return read;
 }
 
@@ -182,6 +185,7 @@ bool TAntiWord::Save()
     SetModified(false);
     StatusChanged();
     AfterSave();
+    UpdateCaption();  // after Save As, the new name
     return true;
 }
 

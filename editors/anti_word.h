@@ -44,6 +44,8 @@ public:
     virtual bool RunExchange(const std::string& fileName, int format);
     virtual void AfterLoad() {}
     virtual void AfterSave() {}
+    // The frame's title after the file changed (a variant names its file).
+    virtual void UpdateCaption() {}
 
     const char* ClassName() override { return "AntiWord"; }
     void AfterCreate() override;

@@ -6,6 +6,8 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "blanks/editor/blank_editor.h"
+#include "editors/editor_commands.h"
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
 #include "script/compiler/compiled_library.h"
@@ -59,6 +61,12 @@ void TLibEditor::UpdateCaption()
 
 bool TLibEditor::HandleCommand(uint16_t command)
 {
+    // The source-text extension actions get the file and the caret's place.
+    if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) {
+        if (BlankEditorHooks.RunSourceTextAction)
+            BlankEditorHooks.RunSourceTextAction(HWnd, command, FileName, CaretLine, CaretColumn);
+        return true;
+    }
     switch (command) {
     case cmCompileSource:
         if (SourceProgram) {
@@ -91,6 +99,8 @@ bool TLibEditor::HandleCommand(uint16_t command)
 
 bool TLibEditor::CommandEnabled(uint16_t command)
 {
+    if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction)
+        return true;
     switch (command) {
     case cmCompileAndRun: return SourceProgram;
     // A library is checked routine by routine.

@@ -62,7 +62,7 @@ public:
     // state), libraries 6.
     int ActionMenuSet() const override { return SourceProgram ? 8 : 6; }
     // The frame's title: the editor's title, " - " and the file's name.
-    void UpdateCaption();
+    void UpdateCaption() override;
     // Command 1025: the file's options; a changed code page is saved (when
     // the user agrees) and the file read again in it.
     void EditFileOptions();

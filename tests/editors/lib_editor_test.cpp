@@ -54,7 +54,7 @@ protected:
         frame.reset();
         LibEditorServices = TLibEditorServices{};
         ChooseRoutineLine = savedChooser;
-        for (const char* name : {"BANK.LVL", "BANK.lvc", "BANK.bak", "PAY.SRC"})
+        for (const char* name : {"BANK.LVL", "BANK.lvc", "BANK.bak", "PAY.SRC", "NEWBANK.LVL", "NEWBANK.lvc", "NEWBANK.bak"})
             DeleteFileA((folder + "\\" + name).c_str());
         RemoveDirectoryA(folder.c_str());
     }
@@ -127,6 +127,23 @@ TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().substr(0, 3), "LVC");
     EXPECT_FALSE(editor->Document.Modified);
+}
+
+// Saved under another name, the frame names the new file.
+TEST_F(LibEditorTest, SaveAsNamesTheNewFileInTheCaption)
+{
+    Open("BANK.LVL", false, "PROC A\r\n");
+    static std::string target;
+    target = Path("NEWBANK.LVL");
+    RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+        lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
+        request.nFilterIndex = 1;
+        return true;
+    };
+    SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFileAs, 0);
+    RunTextFileDialog = nullptr;
+    EXPECT_EQ(editor->FileName, target);
+    EXPECT_EQ(Caption(), Cp1251("Редактор библиотек - NEWBANK.LVL"));
 }
 
 int g_questions = 0;
