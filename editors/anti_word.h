@@ -27,6 +27,10 @@ extern TextFileDialogRunner RunTextFileDialog;
 // filters Windows text, DOS text, all files); the first filter means the
 // Windows code page.
 bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage);
+// The save dialog of a library: the text filters with "Закрытые
+// библиотеки" (*.lvc) third, starting at the file's name without its
+// extension; the third filter means the compiled form.
+bool RunLibrarySaveChooser(HWND owner, std::string& fileName, bool& windowsCodePage, bool& compiledLibrary);
 
 class TAntiWord : public TUniversalEditor {
 public:

@@ -97,6 +97,16 @@ bool TLibEditor::HandleCommand(uint16_t command)
     }
 }
 
+bool TLibEditor::SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary)
+{
+    if (SourceProgram)
+        return TAntiWord::SaveDialog(fileName, windowsCodePage, compiledLibrary);
+    fileName = FileName;
+    windowsCodePage = WindowsCodePage;
+    compiledLibrary = false;
+    return RunLibrarySaveChooser(HWnd, fileName, windowsCodePage, compiledLibrary);
+}
+
 bool TLibEditor::CommandEnabled(uint16_t command)
 {
     if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction)

@@ -56,6 +56,8 @@ public:
     // The source of the window's program: the editor's own lines.
     bool FormulaeLines(std::vector<std::string>& lines) override;
     void AfterSave() override;
+    // A library may be saved in its compiled form.
+    bool SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary) override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
     // The main menu's command set: source programs 8 (with the compile

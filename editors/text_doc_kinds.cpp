@@ -7,6 +7,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/anti_word.h"
 #include "editors/editor_commands.h"
 #include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
@@ -188,6 +189,17 @@ bool TSourceKindBase::OpenDialog(std::string& fileName, int32_t& encoding) {
 
 bool TSourceKindBase::SaveAsDialog(std::string& fileName, int32_t& encoding) {
   return SaveTextFileDialog(Editor, fileName, encoding);
+}
+
+bool TLibrarySourceKind::SaveAsDialog(std::string& fileName, int32_t& encoding) {
+  // Filter 1 the Windows code page, 3 the compiled library (the window
+  // keeps its file), the others DOS.
+  bool windows = encoding == kEncodingWindows, compiled = false;
+  std::string name = fileName;
+  if (!RunLibrarySaveChooser(Editor ? Editor->ControlWindow() : nullptr, name, windows, compiled)) return false;
+  fileName = name;
+  encoding = compiled ? kEncodingCompiledLibrary : windows ? kEncodingWindows : kEncodingDos;
+  return true;
 }
 
 std::string TLibrarySourceKind::Title(const std::string& fileName) {

@@ -267,6 +267,28 @@ TEST_F(AdvEditFrameTest, SaveAsWatchesTheNewFileAsItWasWritten) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A library saved under the compiled libraries' filter is written compiled
+// beside, and the window keeps its file.
+TEST_F(AdvEditFrameTest, ALibrarySavedAsCompiledKeepsItsWindowsFile) {
+  dir_.Write("BANK.LVL", "PROC A\r\nEND\r\n");
+  const std::string path = dir_.File("BANK.LVL");
+  ASSERT_TRUE(OpenSourceFile(path, nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  static std::string target;
+  target = dir_.File("BANK2");
+  RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+    lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
+    request.nFilterIndex = 3;
+    return true;
+  };
+  const bool saved = frame->Editor()->SaveAs();
+  RunTextFileDialog = nullptr;
+  EXPECT_TRUE(saved);
+  EXPECT_NE(GetFileAttributesA(dir_.File("BANK2.lvc").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(frame->Editor()->FileName(), path);
+}
+
 TEST_F(AdvEditFrameTest, ControlKeysGoThroughTheProgramsCommands) {
   dir_.Write("KEYS.LVL", "abc");
   ASSERT_TRUE(OpenSourceFile(dir_.File("KEYS.LVL"), nullptr));

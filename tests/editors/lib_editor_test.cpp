@@ -129,17 +129,36 @@ TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
     EXPECT_FALSE(editor->Document.Modified);
 }
 
-// Saved under another name, the frame names the new file.
-TEST_F(LibEditorTest, SaveAsNamesTheNewFileInTheCaption)
+// A library's Save As starts at its name without the extension and offers
+// compiled libraries third: chosen, the compiled form is written beside and
+// the window keeps its file; saved as text under another name, the frame
+// names the new file.
+TEST_F(LibEditorTest, SaveAsWritesACompiledLibraryOrTheTextUnderTheNewName)
 {
     Open("BANK.LVL", false, "PROC A\r\n");
-    static std::string target;
-    target = Path("NEWBANK.LVL");
+    static std::string target, started, filters;
+    static DWORD filter = 3;
     RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+        started = request.lpstrFile;
+        filters.clear();
+        for (const char* item = request.lpstrFilter; *item; item += lstrlenA(item) + 1)
+            filters += std::string(item) + '|';
         lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
-        request.nFilterIndex = 1;
+        request.nFilterIndex = filter;
         return true;
     };
+    target = Path("NEWBANK");
+    SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFileAs, 0);
+    EXPECT_EQ(started, Path("BANK"));
+    EXPECT_NE(filters.find(Cp1251("Закрытые библиотеки")), std::string::npos);
+    std::ifstream compiled(Path("NEWBANK.lvc"), std::ios::binary);
+    std::string head(3, '\0');
+    compiled.read(head.data(), 3);
+    EXPECT_EQ(head, "LVC");
+    EXPECT_EQ(editor->FileName, Path("BANK.LVL"));
+
+    filter = 1;
+    target = Path("NEWBANK.LVL");
     SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFileAs, 0);
     RunTextFileDialog = nullptr;
     EXPECT_EQ(editor->FileName, target);
