@@ -11,6 +11,7 @@
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
 #include "script/compiler/compiled_library.h"
+#include "script/compiler/compiler_settings_dialog.h"
 #include "script/runtime/name_items.h"
 
 TLibEditorServices LibEditorServices;
@@ -68,6 +69,11 @@ bool TLibEditor::HandleCommand(uint16_t command)
         return true;
     }
     switch (command) {
+    case cmCompilerSettings:
+        // The program-wide settings (written when the program ends).
+        if (SourceProgram)
+            ::EditCompilerSettings(this, CompilerConfig.Settings);
+        return true;
     case cmCompileSource:
         if (SourceProgram) {
             if (LibEditorServices.CompileSource)
@@ -112,6 +118,7 @@ bool TLibEditor::CommandEnabled(uint16_t command)
     if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction)
         return true;
     switch (command) {
+    case cmCompilerSettings: return SourceProgram;
     case cmCompileAndRun: return SourceProgram;
     // A library is checked routine by routine.
     case cmCompileSource: return SourceProgram || LibEditorServices.CheckLibrary != nullptr;

@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "editors/anti_word.h"
+#include "script/compiler/compiler_settings_dialog.h"
 #include "editors/editor_commands.h"
 #include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
@@ -106,6 +107,7 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
     case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
     case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
+    case cmCompilerSettings: return SourceProgram();
     default: return false;
   }
 }
@@ -121,6 +123,10 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
     return true;
   }
   switch (command) {
+    case cmCompilerSettings:
+      // The program-wide settings (written when the program ends).
+      if (SourceProgram()) EditCompilerSettings(Frame, CompilerConfig.Settings);
+      return true;
     case cmCompileSource:
       if (!SaveWhenModified()) return true;
       if (SourceProgram()) {

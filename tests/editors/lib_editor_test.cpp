@@ -14,6 +14,9 @@
 #include "editors/text_pane_shell.h"
 #include "blanks/editor/editor_hooks.h"
 #include "tests/core/cp1251.h"
+#include "tests/blanks/dialog_answer.h"
+#include "script/compiler/compiler_settings_dialog.h"
+#include "ui/grid_controls.h"
 
 namespace {
 
@@ -163,6 +166,28 @@ TEST_F(LibEditorTest, SaveAsWritesACompiledLibraryOrTheTextUnderTheNewName)
     RunTextFileDialog = nullptr;
     EXPECT_EQ(editor->FileName, target);
     EXPECT_EQ(Caption(), Cp1251("Редактор библиотек - NEWBANK.LVL"));
+}
+
+// In a source program's editor 1009 edits the program-wide compiler
+// settings; a library's editor has no such command.
+TEST_F(LibEditorTest, CompilerSettingsAreTheProgramsForASourceProgramOnly)
+{
+    Open("PAY.SRC", true, "x = 1\r\n");
+    EXPECT_TRUE(editor->CommandEnabled(1009));
+    const TCompilerSettings before = CompilerConfig.Settings;
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            auto& dialog = static_cast<TCompilerSettingsDialog&>(d);
+            dialog.Options->SetData(dialog.Options->GetData() ^ 2);
+        });
+        SendMessageA(frame->HWnd, WM_COMMAND, 1009, 0);
+        EXPECT_TRUE(answer.Seen);
+    }
+    EXPECT_NE(CompilerConfig.Settings.CodeOptions, before.CodeOptions);
+    CompilerConfig.Settings = before;
+    frame.reset();
+    Open("BANK.LVL", false, "PROC A\r\n");
+    EXPECT_FALSE(editor->CommandEnabled(1009));
 }
 
 int g_questions = 0;
