@@ -10,6 +10,7 @@
 #include "editors/editor_commands.h"
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
+#include "editors/source_opening.h"
 #include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler_settings_dialog.h"
 #include "script/runtime/name_items.h"
@@ -23,6 +24,7 @@ bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file)
 
 namespace {
 constexpr std::uint16_t kTextLibraryEditor = 10249;
+constexpr std::uint16_t kTextOpenFileTitle = 14754;
 constexpr std::uint16_t kTextNewCodePageQuestion = 10449;
 constexpr int kLibraryEditorHelp = 4000;
 constexpr WPARAM kTextWindowKind = 4;
@@ -101,6 +103,19 @@ bool TLibEditor::HandleCommand(uint16_t command)
     }
     default: return TAntiWord::HandleCommand(command);
     }
+}
+
+bool TLibEditor::OpenDialog(std::string& fileName, bool& windowsCodePage)
+{
+    std::string path;
+    const bool chosen = SourceProgram ? LibEditorServices.ChooseSourceFile &&
+                                            LibEditorServices.ChooseSourceFile(this, path)
+                                      : ChooseLibrarySource(this, ResText(kTextOpenFileTitle), path);
+    if (!chosen || path.find_first_not_of(' ') == std::string::npos)
+        return false;
+    fileName = path;
+    windowsCodePage = ScriptFileInWindowsCodePage(SourceProgram, path);
+    return true;
 }
 
 bool TLibEditor::SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary)

@@ -186,8 +186,12 @@ int32_t TSourceKindBase::FileEncoding(const std::string& file) {
 bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }
 
 bool TSourceKindBase::OpenDialog(std::string& fileName, int32_t& encoding) {
+  // Script sources from the source-file dialog, libraries from the library one.
   std::string path;
-  if (!ChooseLibrarySource(Frame, "", path) || Trim(path).empty()) return false;
+  const bool chosen = SourceProgram() ? LibEditorServices.ChooseSourceFile &&
+                                            LibEditorServices.ChooseSourceFile(Frame, path)
+                                      : ChooseLibrarySource(Frame, "", path);
+  if (!chosen || Trim(path).empty()) return false;
   fileName = path;
   encoding = FileEncoding(path);
   return true;

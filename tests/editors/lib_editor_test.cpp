@@ -190,6 +190,24 @@ TEST_F(LibEditorTest, CompilerSettingsAreTheProgramsForASourceProgramOnly)
     EXPECT_FALSE(editor->CommandEnabled(1009));
 }
 
+// A source program's editor opens another file through the program's
+// source-file dialog.
+TEST_F(LibEditorTest, ASourceProgramOpensAnotherSourceFromTheSourceDialog)
+{
+    Open("PAY.SRC", true, "x = 1\r\n");
+    std::ofstream(Path("PAY2.SRC"), std::ios::binary) << "y = 2\r\n";
+    static std::string offered;
+    offered = Path("PAY2.SRC");
+    LibEditorServices.ChooseSourceFile = [](TWindowBase*, std::string& path) {
+        path = offered;
+        return true;
+    };
+    SendMessageA(frame->HWnd, WM_COMMAND, cmOpenTextFile, 0);
+    EXPECT_EQ(editor->FileName, offered);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), "y = 2");
+    DeleteFileA(offered.c_str());
+}
+
 int g_questions = 0;
 int WINAPI AnswerNo(HWND, LPCSTR text, LPCSTR, UINT)
 {
