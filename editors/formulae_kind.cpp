@@ -112,6 +112,8 @@ bool TFormulaeKind::CommandEnabled(uint16_t command) {
   if (command >= kFirstBlankAction && command <= kLastSourceAction) return true;
   switch (command) {
     case kCmdSave: return (Editor && Editor->IsModified()) || blank_->BlankModified();
+    // The blank's own run, compile and compiler settings: commands this
+    // window handles, so their items are usable here too.
     case kCmdRun: case kCmdCompile: case kCmdCompilerSettings: return true;
     case kCmdLegalReference: return blank_->HasLegalReference;
     default: return false;

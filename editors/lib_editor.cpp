@@ -76,6 +76,8 @@ bool TLibEditor::HandleCommand(uint16_t command)
         if (SourceProgram)
             ::EditCompilerSettings(this, CompilerConfig.Settings);
         return true;
+    // In a library F9 checks it, as the outside editor's library windows
+    // do: one key for "is this right" in either window of a library.
     case cmCompileSource:
         if (SourceProgram) {
             if (LibEditorServices.CompileSource)
