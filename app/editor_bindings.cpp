@@ -84,6 +84,7 @@ void BindEditorHooks() {
     return sourceProgram ? EditSourceFileOptions(owner, ShortStr(file), windows)
                          : EditLibraryFileOptions(owner, ShortStr(file), windows);
   };
+  LibEditorServices.ChooseSourceFile = &ChooseSourceFile;
   LibEditorServices.InWindowsCodePage = [](bool sourceProgram, const std::string& file) {
     uint32_t options = 0;
     ShortStr prefix;

@@ -263,6 +263,8 @@ bool TSyntaxColoursPage::BuildControls() {
   DefaultBits = Checks(55, 7, 10168, {10170, 10169});
   UseHighlight = Check(2, 12, Text(10153));
   if (!FontBits || !DefaultBits || !UseHighlight) return false;
+  // The sample stands below the element list (lines 2 to 10) and the
+  // highlighting box: at line 9 it would cover the list's last lines.
   Preview = new (std::nothrow) TSyntaxPreview(this, &Scheme, "stxPreviewSample", 2, 14, 4, 74);
   return Preview && AddControl(Preview, Text(10185).c_str());
 }

@@ -25,18 +25,25 @@ constexpr uint16_t kTextOpenSourceTitle = 22182, kTextAllFiles = 14757, kTextSou
 
 void ReadDeploySettings() { InitStartFolder(); }
 
-void OpenSourceFileCommand() {
+bool ChooseSourceFile(TWindowBase* owner, std::string& path) {
   // The source filter is added last so that it is listed first.
   TStringNode* filters = AddFileFilter(LoadResString(kTextAllFiles), ShortStr("*"), nullptr);
   filters = AddFileFilter(LoadResString(kTextSourceFiles), ShortStr("SRC"), filters);
   int filterIndex = 1;
   ShortStr name = ResolveSourcePath(ShortStr("*"));
-  if (!RunFileDialog(nullptr, LoadResString(kTextOpenSourceTitle), filters, filterIndex, fdOpenOrCreate, name)) return;
-  ShortStr path;
-  ExpandPath(name, path);
-  path = UpperShort(path);
-  AddRecentSource(path.Str());
-  OpenLibrarySource(path.Str(), LoadResString(kTextSourceEditorTitle).Str(), nullptr);
+  if (!RunFileDialog(owner, LoadResString(kTextOpenSourceTitle), filters, filterIndex, fdOpenOrCreate, name))
+    return false;
+  ShortStr full;
+  ExpandPath(name, full);
+  path = UpperShort(full).Str();
+  return true;
+}
+
+void OpenSourceFileCommand() {
+  std::string path;
+  if (!ChooseSourceFile(nullptr, path)) return;
+  AddRecentSource(path);
+  OpenLibrarySource(path, LoadResString(kTextSourceEditorTitle).Str(), nullptr);
 }
 
 void OpenLibrarySourceCommand() {

@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/short_str.h"
 #include "ui/notice_queue.h"
+
+class TWindowBase;
 
 // ---- start and stop steps of other parts ----
 void BuildExtensionActionMenus();
@@ -25,6 +28,9 @@ void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
+// The source-file dialog (all files and script sources "SRC" in the source
+// folder); path gets the chosen file's full name in capitals.
+bool ChooseSourceFile(TWindowBase* owner, std::string& path);
 // A library source chosen in the library folder, put first among the
 // recent sources and opened.
 void OpenLibrarySourceCommand();

@@ -186,6 +186,9 @@ bool StartupSequence(TAccountingApp& app) {
   // outside modules' floating-point mode as well.
   SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+  // Before the editor control loads: its loading runs inside the plug-in's
+  // bracket with the plug-in's floating-point mode.
+  PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
   InstallSpreadsheetMaker();
   InstallChartObject();
@@ -289,7 +292,6 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   JournalHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   JournalHost.CloseDocumentsThen = TMainWindow::CloseDocumentsThen;
-  PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
   BindScriptTableHost();

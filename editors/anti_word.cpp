@@ -33,25 +33,32 @@ enum : std::uint16_t {
     kTextDosPane = 10343,
 };
 
-// The filters: Windows text, DOS text, all files; the first means the
-// Windows code page.
-std::string TextFileFilters()
+// "Закрытые библиотеки": the compiled libraries' filter.
+constexpr const char* kCompiledLibrariesFilter =
+    "\xC7\xE0\xEA\xF0\xFB\xF2\xFB\xE5 \xE1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xEA\xE8";
+
+// The filters: Windows text, DOS text, compiled libraries when asked, all
+// files; the first means the Windows code page.
+std::string TextFileFilters(bool compiledLibraries)
 {
     std::string filters;
-    for (auto [name, mask] : {std::pair{kTextWindowsFiles, kTextTxtMask}, std::pair{kTextDosFiles, kTextTxtMask},
-                              std::pair{kTextAllFiles, kTextAllMask}}) {
+    for (auto [name, mask] : {std::pair{kTextWindowsFiles, kTextTxtMask}, std::pair{kTextDosFiles, kTextTxtMask}}) {
         filters += ResText(name) + '\0' + ResText(mask) + '\0';
     }
+    if (compiledLibraries)
+        filters += std::string(kCompiledLibrariesFilter) + '\0' + "*.lvc" + '\0';
+    filters += ResText(kTextAllFiles) + '\0' + ResText(kTextAllMask) + '\0';
     return filters + '\0';
 }
 
-}  // namespace
-
-bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage)
+// The dialog over the filters; the filter chosen (from 1) in filter.
+bool RunChooserDialog(HWND owner, bool open, bool compiledLibraries, std::string& fileName, DWORD& filter)
 {
-    const std::string filters = TextFileFilters();
+    const std::string filters = TextFileFilters(compiledLibraries);
     const std::string title = ResText(open ? kTextOpenTitle : kTextSaveTitle);
+    // The dialog starts at the name given (the editor's file).
     char name[256] = {};
+    lstrcpynA(name, fileName.c_str(), sizeof name);
     OPENFILENAMEA request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = owner;
@@ -67,7 +74,34 @@ bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& wind
     if (!chosen || !*name)
         return false;
     fileName = std::string(name, strnlen(name, sizeof name - 1));
-    windowsCodePage = request.nFilterIndex <= 1;
+    filter = request.nFilterIndex;
+    return true;
+}
+
+}  // namespace
+
+bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage)
+{
+    DWORD filter = 1;
+    if (!RunChooserDialog(owner, open, false, fileName, filter))
+        return false;
+    windowsCodePage = filter <= 1;
+    return true;
+}
+
+bool RunLibrarySaveChooser(HWND owner, std::string& fileName, bool& windowsCodePage, bool& compiledLibrary)
+{
+    // The file's name without its extension, in its folder.
+    std::string name = fileName;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.find_first_of("\\/:", dot) == std::string::npos)
+        name.resize(dot);
+    DWORD filter = 1;
+    if (!RunChooserDialog(owner, false, true, name, filter))
+        return false;
+    fileName = name;
+    windowsCodePage = filter <= 1;
+    compiledLibrary = filter == 3;
     return true;
 }
 
@@ -159,6 +193,7 @@ bool TAntiWord::OpenFile(bool closeOnCancel)
     if (read)
         AfterLoad();
     ResetView();
+    UpdateCaption();  // the new name, read or not
     return read;
 }
 
@@ -182,6 +217,7 @@ bool TAntiWord::Save()
     SetModified(false);
     StatusChanged();
     AfterSave();
+    UpdateCaption();  // after Save As, the new name
     return true;
 }
 

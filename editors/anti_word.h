@@ -27,6 +27,10 @@ extern TextFileDialogRunner RunTextFileDialog;
 // filters Windows text, DOS text, all files); the first filter means the
 // Windows code page.
 bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage);
+// The save dialog of a library: the text filters with "Закрытые
+// библиотеки" (*.lvc) third, starting at the file's name without its
+// extension; the third filter means the compiled form.
+bool RunLibrarySaveChooser(HWND owner, std::string& fileName, bool& windowsCodePage, bool& compiledLibrary);
 
 class TAntiWord : public TUniversalEditor {
 public:
@@ -44,6 +48,8 @@ public:
     virtual bool RunExchange(const std::string& fileName, int format);
     virtual void AfterLoad() {}
     virtual void AfterSave() {}
+    // The frame's title after the file changed (a variant names its file).
+    virtual void UpdateCaption() {}
 
     const char* ClassName() override { return "AntiWord"; }
     void AfterCreate() override;

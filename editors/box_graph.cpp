@@ -1,6 +1,8 @@
 // The box-drawing recognition of DOS blanks.
 #include "editors/box_graph.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <array>
 
@@ -129,8 +131,26 @@ void TGraphLineList::Merge(int style)
 
 // ---------------------------------------------------------------- graph --
 
+namespace {
+
+// The wait cursor while a drawing is scanned or analysed, the previous one
+// back afterwards.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope() : previous_(SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)))) {}  // IDC_WAIT
+    ~TWaitCursorScope() { SetCursor(previous_); }
+    TWaitCursorScope(const TWaitCursorScope&) = delete;
+    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+}  // namespace
+
 void TGraph::Load(const std::vector<std::string>& lines)
 {
+    const TWaitCursorScope wait;
     lines_ = &lines;
     ScanAll();
 }
@@ -300,6 +320,7 @@ void TGraph::FindRectangles()
 
 void TGraph::Analyze()
 {
+    const TWaitCursorScope wait;
     SortAndMerge();
     const int mergedOnly = ObjectCount();
     HLines.Clear();

@@ -48,7 +48,10 @@ class TOutsideFormulaeLink : public TFormulaeLink {
       Close();
       return false;
     }
-    // The lines as one text, each ended by a line feed.
+    // The lines as one text, each ended by a line feed but the last: the
+    // control shows a final line feed as one more, empty line, which would
+    // come back as a new formulae line every time the window is opened and
+    // closed.
     std::string text;
     for (const TTextLine& line : owner_.Blank.Formulae) text += line.Text() + "\n";
     if (!text.empty()) text.pop_back();
@@ -109,6 +112,8 @@ bool TFormulaeKind::CommandEnabled(uint16_t command) {
   if (command >= kFirstBlankAction && command <= kLastSourceAction) return true;
   switch (command) {
     case kCmdSave: return (Editor && Editor->IsModified()) || blank_->BlankModified();
+    // The blank's own run, compile and compiler settings: commands this
+    // window handles, so their items are usable here too.
     case kCmdRun: case kCmdCompile: case kCmdCompilerSettings: return true;
     case kCmdLegalReference: return blank_->HasLegalReference;
     default: return false;

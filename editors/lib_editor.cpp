@@ -6,8 +6,11 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "blanks/editor/blank_editor.h"
+#include "editors/editor_commands.h"
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
+#include "editors/source_opening.h"
 #include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler_settings_dialog.h"
 #include "script/runtime/name_items.h"
@@ -21,6 +24,7 @@ bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file)
 
 namespace {
 constexpr std::uint16_t kTextLibraryEditor = 10249;
+constexpr std::uint16_t kTextOpenFileTitle = 14754;
 constexpr std::uint16_t kTextNewCodePageQuestion = 10449;
 constexpr int kLibraryEditorHelp = 4000;
 constexpr WPARAM kTextWindowKind = 4;
@@ -60,7 +64,20 @@ void TLibEditor::UpdateCaption()
 
 bool TLibEditor::HandleCommand(uint16_t command)
 {
+    // The source-text extension actions get the file and the caret's place.
+    if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) {
+        if (BlankEditorHooks.RunSourceTextAction)
+            BlankEditorHooks.RunSourceTextAction(HWnd, command, FileName, CaretLine, CaretColumn);
+        return true;
+    }
     switch (command) {
+    case cmCompilerSettings:
+        // The program-wide settings (written when the program ends).
+        if (SourceProgram)
+            ::EditCompilerSettings(this, CompilerConfig.Settings);
+        return true;
+    // In a library F9 checks it, as the outside editor's library windows
+    // do: one key for "is this right" in either window of a library.
     case cmCompileSource:
         if (SourceProgram) {
             if (LibEditorServices.CompileSource)
@@ -95,9 +112,35 @@ bool TLibEditor::HandleCommand(uint16_t command)
     }
 }
 
+bool TLibEditor::OpenDialog(std::string& fileName, bool& windowsCodePage)
+{
+    std::string path;
+    const bool chosen = SourceProgram ? LibEditorServices.ChooseSourceFile &&
+                                            LibEditorServices.ChooseSourceFile(this, path)
+                                      : ChooseLibrarySource(this, ResText(kTextOpenFileTitle), path);
+    if (!chosen || path.find_first_not_of(' ') == std::string::npos)
+        return false;
+    fileName = path;
+    windowsCodePage = ScriptFileInWindowsCodePage(SourceProgram, path);
+    return true;
+}
+
+bool TLibEditor::SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary)
+{
+    if (SourceProgram)
+        return TAntiWord::SaveDialog(fileName, windowsCodePage, compiledLibrary);
+    fileName = FileName;
+    windowsCodePage = WindowsCodePage;
+    compiledLibrary = false;
+    return RunLibrarySaveChooser(HWnd, fileName, windowsCodePage, compiledLibrary);
+}
+
 bool TLibEditor::CommandEnabled(uint16_t command)
 {
+    if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction)
+        return true;
     switch (command) {
+    case cmCompilerSettings: return SourceProgram;
     case cmCompileAndRun: return SourceProgram;
     case cmSourceCompilerSettings: return SourceProgram;
     // A library is checked routine by routine.

@@ -33,6 +33,8 @@ struct TLibEditorServices {
     bool (*EditFileOptions)(HWND owner, bool sourceProgram, const std::string& file, bool& windowsCodePage) = nullptr;
     // The file's options keep it in code page 1251.
     bool (*InWindowsCodePage)(bool sourceProgram, const std::string& file) = nullptr;
+    // The source-file dialog of the program; path gets the chosen file.
+    bool (*ChooseSourceFile)(TWindowBase* owner, std::string& path) = nullptr;
 };
 
 // The code page of a script file: its options' when the shell tells them,
@@ -57,13 +59,18 @@ public:
     // The source of the window's program: the editor's own lines.
     bool FormulaeLines(std::vector<std::string>& lines) override;
     void AfterSave() override;
+    // Source programs choose among the script sources, libraries among the
+    // library sources; the code page follows the chosen file's options.
+    bool OpenDialog(std::string& fileName, bool& windowsCodePage) override;
+    // A library may be saved in its compiled form.
+    bool SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary) override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
     // The main menu's command set: source programs 8 (with the compile
     // state), libraries 6.
     int ActionMenuSet() const override { return SourceProgram ? 8 : 6; }
     // The frame's title: the editor's title, " - " and the file's name.
-    void UpdateCaption();
+    void UpdateCaption() override;
     // Command 1025: the file's options; a changed code page is saved (when
     // the user agrees) and the file read again in it.
     void EditFileOptions();

@@ -7,6 +7,8 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/anti_word.h"
+#include "script/compiler/compiler_settings_dialog.h"
 #include "editors/editor_commands.h"
 #include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
@@ -105,6 +107,7 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
     case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
     case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
+    case cmCompilerSettings: return SourceProgram();
     default: return false;
   }
 }
@@ -120,6 +123,10 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
     return true;
   }
   switch (command) {
+    case cmCompilerSettings:
+      // The program-wide settings (written when the program ends).
+      if (SourceProgram()) EditCompilerSettings(Frame, CompilerConfig.Settings);
+      return true;
     case cmCompileSource:
       if (!SaveWhenModified()) return true;
       if (SourceProgram()) {
@@ -179,8 +186,12 @@ int32_t TSourceKindBase::FileEncoding(const std::string& file) {
 bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }
 
 bool TSourceKindBase::OpenDialog(std::string& fileName, int32_t& encoding) {
+  // Script sources from the source-file dialog, libraries from the library one.
   std::string path;
-  if (!ChooseLibrarySource(Frame, "", path) || Trim(path).empty()) return false;
+  const bool chosen = SourceProgram() ? LibEditorServices.ChooseSourceFile &&
+                                            LibEditorServices.ChooseSourceFile(Frame, path)
+                                      : ChooseLibrarySource(Frame, "", path);
+  if (!chosen || Trim(path).empty()) return false;
   fileName = path;
   encoding = FileEncoding(path);
   return true;
@@ -188,6 +199,17 @@ bool TSourceKindBase::OpenDialog(std::string& fileName, int32_t& encoding) {
 
 bool TSourceKindBase::SaveAsDialog(std::string& fileName, int32_t& encoding) {
   return SaveTextFileDialog(Editor, fileName, encoding);
+}
+
+bool TLibrarySourceKind::SaveAsDialog(std::string& fileName, int32_t& encoding) {
+  // Filter 1 the Windows code page, 3 the compiled library (the window
+  // keeps its file), the others DOS.
+  bool windows = encoding == kEncodingWindows, compiled = false;
+  std::string name = fileName;
+  if (!RunLibrarySaveChooser(Editor ? Editor->ControlWindow() : nullptr, name, windows, compiled)) return false;
+  fileName = name;
+  encoding = compiled ? kEncodingCompiledLibrary : windows ? kEncodingWindows : kEncodingDos;
+  return true;
 }
 
 std::string TLibrarySourceKind::Title(const std::string& fileName) {

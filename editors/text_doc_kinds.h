@@ -38,6 +38,8 @@ class TLibrarySourceKind : public TSourceKindBase {
   std::string Title(const std::string& fileName) override;
   int ActionMenuSet() override { return 6; }
   void FileSaved() override;
+  // The text filters with compiled libraries third.
+  bool SaveAsDialog(std::string& fileName, int32_t& encoding) override;
 
  protected:
   bool SourceProgram() const override { return false; }

@@ -99,6 +99,8 @@ bool WriteTextLines(TBaseStream& stream, const TDocumentModel& document, bool do
         if (!stream.WriteOk(text.data(), static_cast<std::uint16_t>(text.size())))
             return false;
     }
+    // No closing NUL byte after the last line: read back, it would come in
+    // as one more, empty line each time the file goes round.
     stream.Truncate();
     return stream.Status == StreamOk;
 }
@@ -255,6 +257,8 @@ bool TTextExchange::ImportWindowsBlank()
     editor->Blank.Formulae.clear();
     editor->Blank.Events.clear();
     editor->CurrentElement = nullptr;
+    // The chosen blank's own font, or the default one when it names none.
+    editor->ResetEditorFont();
     const bool read = editor->ReadBlankTemplate(bytes, false, true);
     editor->Blank.Header = header;
     PackBlankLists(Document);

@@ -167,19 +167,21 @@ bool TTextPaneEditor::LoadFile(const std::string& fileName, int32_t encoding) {
   if (!lib_.LoadFile(handle_, Wide(fileName), read)) return false;
   encoding_ = read;
   modified_ = false;
-  if (kind_->WatchFile()) RememberFileTime();
+  if (kind_->WatchFile()) RememberFileTime(fileName);
   RepaintStatus();
   return true;
 }
 
 bool TTextPaneEditor::SaveFile(const std::string& fileName, int32_t encoding) {
   if (!lib_.SaveFile(handle_, Wide(fileName), encoding)) return false;
-  if (kind_->WatchFile()) RememberFileTime();
+  if (kind_->WatchFile()) RememberFileTime(fileName);
   return true;
 }
 
-void TTextPaneEditor::RememberFileTime() {
-  if (!LastWriteTime(fileName_, fileTime_)) fileTime_ = FILETIME{};
+// The stamp of the file just read or written: under Save As or Open other
+// the window's name follows only afterwards.
+void TTextPaneEditor::RememberFileTime(const std::string& fileName) {
+  if (!LastWriteTime(fileName, fileTime_)) fileTime_ = FILETIME{};
 }
 
 void TTextPaneEditor::SetModified(bool modified) {
@@ -211,11 +213,11 @@ bool TTextPaneEditor::InsertMode() const { return lib_.GetMode(handle_, kTextPan
 
 int32_t TTextPaneEditor::LineCount() const { return lib_.GetLineCount(handle_); }
 
-std::string TTextPaneEditor::LineText(int32_t line) const {
+std::string TTextPaneEditor::LineText(int32_t line, std::size_t limit) const {
   std::wstring text;
   if (!lib_.GetLine(handle_, line, false, text)) return {};
   std::string ansi = WideToAnsi(text.c_str());
-  if (ansi.size() > 255) ansi.resize(255);
+  if (ansi.size() > limit) ansi.resize(limit);
   return ansi;
 }
 
@@ -317,9 +319,13 @@ namespace {
 // The caret's line and column (1-based) for the link readers; a long line
 // is read in a window of 255 characters that keeps the caret at 127.
 std::string CaretLineForLinks(const TTextPaneEditor& editor, int& column) {
-  std::string line = editor.LineText(editor.CaretLine());
+  constexpr int kWindow = 255, kCaretAt = 127;
+  std::string line = editor.LineText(editor.CaretLine(), std::string::npos);
   column = editor.CaretColumn() + 1;
-  return line;
+  if (static_cast<int>(line.size()) <= kWindow) return line;
+  const int start = std::max(column - kCaretAt, 0);
+  column -= start;
+  return line.substr(std::min<std::size_t>(start, line.size()), kWindow);
 }
 
 }  // namespace
@@ -363,6 +369,9 @@ bool TTextPaneEditor::CommandEnabled(uint16_t command) {
       NameMenuItem(command, kTextFindReferencesItem, a, "Ctrl+Shift+D");
       return true;
     }
+    // No document kind answers for the caret action itself: asked of the
+    // kinds alone its item would stay grey while its key runs it. It is
+    // usable where the plug-in can take the caret's place.
     case kCmdActionWithCaret: return PositionOperation(2, true);
     case kCmdClearPositions:
       if (menu_ && TextPaneShell.RefreshPositions) TextPaneShell.RefreshPositions(*menu_);
@@ -527,7 +536,8 @@ LRESULT TTextPaneEditor::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_F1 && control) {
         int column = 0;
         ShortStr word;
-        WordAround(column, ShortStr(CaretLineForLinks(*this, column)), WordSeparators(), word);
+        const ShortStr line(CaretLineForLinks(*this, column));  // sets the column first
+        WordAround(column, line, WordSeparators(), word);
         if (EditorHooks.HelpOnWord) EditorHooks.HelpOnWord(std::string(word.View()));
         return 0;
       }

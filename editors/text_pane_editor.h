@@ -47,7 +47,8 @@ class TTextPaneEditor {
   bool InsertMode() const;
   int32_t LineCount() const;
   // A line as 8-bit text of at most 255 characters.
-  std::string LineText(int32_t line) const;
+  // The line's text in the program's code page, cut to limit characters.
+  std::string LineText(int32_t line, std::size_t limit = 255) const;
   bool LoadText(const std::string& text);
   bool InsertText(const std::string& text);
   bool Save();
@@ -83,7 +84,7 @@ class TTextPaneEditor {
   TTextPaneEditor(TTextPaneLib& lib, const std::string& fileName, TTextDocKind* kind);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void RememberFileTime();
+  void RememberFileTime(const std::string& fileName);
   bool Exec(int32_t code);
   bool CanExec(int32_t code) const;
   // The link commands' menu texts name what the caret is on.

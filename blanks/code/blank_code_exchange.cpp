@@ -80,6 +80,8 @@ bool Exchange(TScriptContext* module, int phase, const ShortStr& name, TRequest&
 {
     if (phase == 0)
         return module->PutElementValue(name, request.Descriptor(), value, type);
+    if (phase == 2)
+        return module->EvaluateElementText(name, request.Descriptor(), value, type);
     return module->GetElementValue(name, request.Descriptor(), value, type);
 }
 

@@ -168,15 +168,12 @@ void TControlParamsDialog::OnBarButton(std::uint16_t& command)
     case cmControlEvents: {
         if (!Events)
             break;
-        int index = -1;
         const std::string name = Field(EventField);
-        for (std::size_t i = 0; i < Events->size(); ++i)
-            if ((*Events)[i]->Name == name)
-                index = static_cast<int>(i);
-        EditBlankEvents(this, nullptr, true, index, *Events);
-        if (index >= 0 && index < static_cast<int>(Events->size()) && !(*Events)[index]->Name.empty() &&
-            (*Events)[index]->Name != name) {
-            SetField(EventField, (*Events)[index]->Name.substr(0, TBlankEvent::kNameLimit));
+        std::string chosen;
+        if (EditBlankEventsOffering(this, Params.ElementEventNames, name, &chosen, *Events))
+            Params.EventsChanged = true;
+        if (!chosen.empty() && chosen != name) {
+            SetField(EventField, chosen.substr(0, TBlankEvent::kNameLimit));
             Relayout();
         }
         break;
@@ -234,7 +231,11 @@ bool RunControlParamsDialog(TWindowBase* parent, bool button, TControlParams& pa
 {
     TControlParams working = params;
     TControlParamsDialog* dialog = TControlParamsDialog::Create(parent, button, working, events);
-    if (!dialog || !ExecDialogConfirmed(dialog, nullptr))
+    const bool confirmed = dialog && ExecDialogConfirmed(dialog, nullptr);
+    // The events dialog replaced the blank's list whether this one is
+    // confirmed or not.
+    params.EventsChanged = working.EventsChanged;
+    if (!confirmed)
         return false;
     params = working;
     return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "blanks/elements/blank_event.h"
 #include "ui/dialog.h"
@@ -37,6 +38,10 @@ struct TControlParams {
     LOGFONTA Font{};          // the element's own font, else the default
     LOGFONTA DefaultFont{};   // the editor's font for the kind
     std::optional<TBlankEvent> Handler;
+    // The event names of the blank's buttons and check boxes, offered by
+    // the events button.
+    std::vector<std::string> ElementEventNames;
+    bool EventsChanged = false;  // the events button changed the blank's list
 };
 
 class TControlParamsDialog : public TDialog {

@@ -390,3 +390,26 @@ bool EditBlankEvents(TWindowBase* parent, const TBlankEventList* offered, bool c
         OpenLibraryFunction(state.Request->Library, state.Request->Function);
     return replaced;
 }
+
+bool EditBlankEventsOffering(TWindowBase* parent, const std::vector<std::string>& elementEventNames,
+                             const std::string& eventName, std::string* chosen, TBlankEventList& events)
+{
+    TBlankEventList offered;
+    for (const std::string& name : elementEventNames)
+        offered.push_back(std::make_unique<TBlankEvent>(name));
+    int index = -1;
+    if (eventName.find_first_not_of(' ') != std::string::npos) {
+        if (const TBlankEvent* event = FindBlankEvent(eventName, events)) {
+            for (std::size_t i = 0; i < events.size(); ++i)
+                if (events[i].get() == event)
+                    index = static_cast<int>(i);
+        } else if (FindBlankEvent(eventName, offered) == nullptr) {
+            offered.insert(offered.begin(), std::make_unique<TBlankEvent>(eventName));
+        }
+    }
+    const bool changed = EditBlankEvents(parent, &offered, chosen != nullptr, index, events);
+    if (chosen != nullptr)
+        *chosen = index >= 0 && index < static_cast<int>(events.size()) ? events[static_cast<std::size_t>(index)]->Name
+                                                                       : std::string();
+    return changed;
+}

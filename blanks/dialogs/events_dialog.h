@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "blanks/elements/blank_event.h"
 #include "reports/table_view.h"
@@ -29,6 +30,15 @@ inline constexpr std::uint16_t kCmGoToHandler = 1019;
 // cancelled. True when the blank's list was replaced.
 bool EditBlankEvents(TWindowBase* parent, const TBlankEventList* offered, bool choose, int& index,
                      TBlankEventList& events);
+
+// The events dialog as a blank's editors run it: the event names of the
+// blank's buttons and check boxes offered; eventName (when not empty)
+// starts on its event, or is offered first when it is no event yet. With
+// chosen, an event is picked (no go-to-handler button) and chosen gets its
+// name, or the empty text when none was. True when the blank's list changed
+// (the caller marks the blank modified).
+bool EditBlankEventsOffering(TWindowBase* parent, const std::vector<std::string>& elementEventNames,
+                             const std::string& eventName, std::string* chosen, TBlankEventList& events);
 
 // Opens a library's source in the library editor at a routine; the editor
 // installs it (nothing happens while it is nil).

@@ -17,6 +17,7 @@
 #include "core/res_text.h"
 #include "core/std_fonts.h"
 #include "core/text_ops.h"
+#include "ui/color_chooser.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -152,12 +153,6 @@ bool RunColourDialog(HWND owner, COLORREF& colour)
 
 bool (*FieldColourChooser)(HWND owner, COLORREF& colour) = &RunColourDialog;
 
-std::string ColourText(COLORREF colour)
-{
-    char text[8] = {};
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    return text;
-}
 
 TFieldColoursDialog* TFieldColoursDialog::Create(TWindowBase* parent, COLORREF text, COLORREF back)
 {
@@ -175,9 +170,12 @@ bool TFieldColoursDialog::BuildControls()
     const std::string choose = LoadResString(10462).Str();
     TextBox = TGridCheckBox::Create(this, LoadResString(10477).Str().c_str(), 2, 2);
     BackBox = TGridCheckBox::Create(this, LoadResString(10478).Str().c_str(), 2, 4);
-    TextName = TTextLabel::Create(this, "#000000", 30, 2);
-    BackName = TTextLabel::Create(this, "#000000", 30, 4);
-    return TextBox && BackBox && TextName && BackName && AddControl(TextBox, nullptr) && AddControl(BackBox, nullptr) &&
+    TextSample = new (std::nothrow) TColorSample(this, 1, 3, 2, 26);
+    BackSample = new (std::nothrow) TColorSample(this, 1, 3, 4, 26);
+    TextName = TTextLabel::Create(this, RgbText(0).c_str(), 30, 2);
+    BackName = TTextLabel::Create(this, RgbText(0).c_str(), 30, 4);
+    return TextBox && BackBox && TextSample && BackSample && TextName && BackName && AddControl(TextBox, nullptr) &&
+           AddControl(BackBox, nullptr) && AddControl(TextSample, nullptr) && AddControl(BackSample, nullptr) &&
            AddControl(TextName, nullptr) && AddControl(BackName, nullptr) &&
            AddGridButton(52, 2, 10, 1, choose.c_str(), cmChooseTextColour) &&
            AddGridButton(52, 4, 10, 1, choose.c_str(), cmChooseBackColour) && AddStandardButtons(sbOk | sbCancel);
@@ -194,8 +192,14 @@ void TFieldColoursDialog::UpdateControls()
     if (HWnd == nullptr || TextBox == nullptr || TextBox->HWnd == nullptr)
         return;
     const bool text = Checked(TextBox), back = Checked(BackBox);
-    SetWindowTextA(TextName->HWnd, ColourText(TextColour).c_str());
-    SetWindowTextA(BackName->HWnd, ColourText(BackColour).c_str());
+    // The samples and the names show the colours; each sample is usable,
+    // and each name shown, only while its box is on.
+    TextSample->SetColor(TextColour);
+    BackSample->SetColor(BackColour);
+    EnableControl(TextSample, text);
+    EnableControl(BackSample, back);
+    SetWindowTextA(TextName->HWnd, RgbText(TextColour).c_str());
+    SetWindowTextA(BackName->HWnd, RgbText(BackColour).c_str());
     ShowWindow(TextName->HWnd, text ? SW_SHOWNA : SW_HIDE);
     ShowWindow(BackName->HWnd, back ? SW_SHOWNA : SW_HIDE);
     if (TDialogButton* button = BarButtonWithCommand(cmChooseTextColour))
@@ -542,14 +546,12 @@ bool TFieldElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
         normal = editor->Font;
     LOGFONTA bold = normal;
     bold.lfWeight = FW_BOLD;
-    const TElementBounds before = Bounds();
     bool goToFunction = false;
     if (!EditFieldParameters(parent, *this, others, normal, bold, goToFunction))
         return false;
-    // The field may have shrunk: what it covered before is painted too.
-    repaint = {std::min(before.X, X), std::min(before.Y, Y),
-               std::max(before.X + before.Width, X + Width) - std::min(before.X, X),
-               std::max(before.Y + before.Height, Y + Height) - std::min(before.Y, Y)};
+    // The field as it is now: the caller applies this rectangle (and paints
+    // what a smaller field no longer covers).
+    repaint = Bounds();
     if (Owner != nullptr)
         Owner->SetModified(true);
     if (goToFunction && BlankEditorHooks.OpenLibraryFunction)

@@ -128,6 +128,8 @@ private:
 // used only while its box is ticked. The record is the two flags (16 bits
 // each); the colours are read from the dialog.
 enum : std::uint16_t { cmChooseTextColour = 1070, cmChooseBackColour = 1071 };
+class TColorSample;
+
 class TFieldColoursDialog : public TDialog {
 public:
     using TDialog::TDialog;
@@ -143,11 +145,11 @@ public:
     COLORREF* BackOut = nullptr;
     TGridCheckBox* TextBox = nullptr;
     TGridCheckBox* BackBox = nullptr;
+    TColorSample* TextSample = nullptr;
+    TColorSample* BackSample = nullptr;
     TWindow* TextName = nullptr;
     TWindow* BackName = nullptr;
 };
-// "#RRGGBB".
-std::string ColourText(COLORREF colour);
 
 // What the controls of the kind and input type switch on: bit 0 height,
 // 1 decimals, 2 option 3, 3 options 1 and 8, 4 the source inputs and the

@@ -92,6 +92,7 @@ TBlankEditor::~TBlankEditor() noexcept(false)
     }
     if (!TempCopy.empty())
         DeleteFileA(TempCopy.c_str());
+    ReleaseFile();
     CurrentElement = nullptr;
 }
 
@@ -99,11 +100,10 @@ TBlankEditor::~TBlankEditor() noexcept(false)
 
 int TBlankEditor::LoadFromFile()
 {
-    HANDLE probe = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool writable = probe != INVALID_HANDLE_VALUE;
-    if (writable)
-        CloseHandle(probe);
+    // A viewer reads the file only; an editor keeps it open for writing
+    // while it lives, so that a second editor of the blank (here or at
+    // another work place) cannot have it and opens it read-only instead.
+    const bool writable = !ReadOnly && HoldFile();
     std::vector<std::uint8_t> bytes;
     bool got = ReadWholeFile(FileName, bytes);
     if (!got && SharedOpen && !QuietLoad) {
@@ -116,16 +116,48 @@ int TBlankEditor::LoadFromFile()
         }
     }
     if (!got) {
+        ReleaseFile();
         ReportLoadError(1, SharedOpen);
         return loFailed;
     }
     const bool read = ReadBlankTemplate(bytes, false, SharedOpen);
-    if (writable)
+    if (!read)
+        ReleaseFile();
+    if (writable || ReadOnly)
         return read ? loWritable : loFailed;
     ReadOnly = true;
-    if (!SharedOpen)
-        ShowInfoBox(this, Text(kTextFileQuote) + FileName + Text(kTextOnlyReadOnly));
+    ShowInfoBox(this, Text(kTextFileQuote) + FileName + Text(kTextOnlyReadOnly));
     return read ? loReadOnly : loFailed;
+}
+
+bool TBlankEditor::HoldFile()
+{
+    ReleaseFile();
+    // Open for reading and writing, others may only read: a read-only file
+    // or one another editor holds is not had.
+    Hold = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return Hold != INVALID_HANDLE_VALUE;
+}
+
+void TBlankEditor::ReleaseFile()
+{
+    if (Hold != INVALID_HANDLE_VALUE)
+        CloseHandle(Hold);
+    Hold = INVALID_HANDLE_VALUE;
+}
+
+bool TBlankEditor::StoreFileBytes(const std::vector<std::uint8_t>& bytes, bool makeBackup)
+{
+    // A file open here cannot be renamed over: the hold is let go for the
+    // swap and taken again on the file now written (after Save As, the new
+    // one).
+    const bool held = Hold != INVALID_HANDLE_VALUE;
+    ReleaseFile();
+    const bool stored = StoreBlankFileBytes(FileName, bytes, makeBackup);
+    if (held || stored)
+        HoldFile();
+    return stored;
 }
 
 bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent)
@@ -205,8 +237,7 @@ bool TBlankEditor::StoreToFile(bool makeBackup)
     // once the file is really written.
     const bool modified = Document.Modified;
     TByteStream stream;
-    const bool stored = !Blank.StoreBinary(stream) && stream.Status == StreamOk &&
-                        StoreBlankFileBytes(FileName, stream.Bytes(), makeBackup);
+    const bool stored = !Blank.StoreBinary(stream) && stream.Status == StreamOk && StoreFileBytes(stream.Bytes(), makeBackup);
     Document.Modified = modified;
     return stored;
 }
@@ -347,7 +378,7 @@ bool TBlankEditor::CanClose()
         // Undo what F9 wrote: the file goes back to its state before it.
         std::vector<std::uint8_t> before;
         if (ReadWholeFile(TempCopy, before))
-            StoreBlankFileBytes(FileName, before, false);
+            StoreFileBytes(before, false);
     }
     return true;
 }
@@ -401,7 +432,7 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     switch (command) {
     case cmBlankInsertElement: return TUniversalEditor::HandleCommand(cmInsertElement);
     case cmBlankEvents:
-        if (!ReadOnly && RunBlankEventsCommand(this, Blank.Events))
+        if (!ReadOnly && RunBlankEventsCommand(this, Blank.Elements, Blank.Events))
             SetModified(true);
         return true;
     case cmCompileInViewer: RunInViewer(false); return true;

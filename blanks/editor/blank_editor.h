@@ -3,10 +3,11 @@
 // elements, formulae, events, tail) with the blank's own commands. The
 // viewing machine derives from it.
 //
-// The file is read whole when the window opens and is not held open, so
-// that a save can swap a complete new file in (a reader elsewhere does not
-// block it; see blank_file_store.h). A save that fails leaves the old file,
-// tells the user and keeps the blank modified.
+// The file is read whole when the window opens; a writable editor keeps it
+// open for writing (others may only read it) for its life, so a second
+// editor of the blank opens it read-only. A save lets go of it for a moment
+// to swap a complete new file in (see blank_file_store.h). A save that fails
+// leaves the old file, tells the user and keeps the blank modified.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +99,7 @@ public:
 
     TBlankModel& Blank;  // the document
     std::string TempCopy;  // the state to restore after F9, empty for none
+    HANDLE Hold = INVALID_HANDLE_VALUE;  // the file, held open while writable
     bool ImportMode = false;
     bool SharedOpen = false;  // no load messages
     bool QuietLoad = false;   // no waiter while reading
@@ -111,6 +113,12 @@ public:
     // and says so) or loFailed; a failure to read the blank is reported
     // unless SharedOpen.
     int LoadFromFile();
+    // Holds the file open for writing, others only reading; false when it
+    // cannot be had (read-only, or held by another editor).
+    bool HoldFile();
+    void ReleaseFile();
+    // The file replaced by bytes under the editor's hold (see above).
+    bool StoreFileBytes(const std::vector<std::uint8_t>& bytes, bool makeBackup);
     // Parses bytes into the blank; true when it was read.
     virtual bool ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent);
     void ReportBlankLoadError();

@@ -179,7 +179,7 @@ bool TUniversalEditor::HandleCommand(uint16_t command)
     case cmElementProperties:
         if (!ReadOnly && element) {
             TElementBounds bounds{};
-            if (element->EditProperties(this, bounds))
+            if (EditElementProperties(element, bounds))
                 ApplyEditedRect(RECT{element->X, element->Y, element->X + element->Width, element->Y + element->Height},
                                 element);
         }

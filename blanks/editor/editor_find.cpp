@@ -50,9 +50,13 @@ int FindIn(const std::string& pattern, const std::string& text, int begin, int e
                (!wholeWord || (IsDelimiterAt(text, at - 1) && IsDelimiterAt(text, at + length)));
     };
     if (forward) {
-        for (int at = begin; at + length <= end; ++at)
+        for (int at = begin; at + length <= end; ++at) {
             if (fits(at))
                 return at;
+            // An occurrence that is no whole word is passed over whole.
+            if (wholeWord && t.compare(static_cast<std::size_t>(at), static_cast<std::size_t>(length), p) == 0)
+                at += length - 1;
+        }
     } else {
         for (int at = end - length; at >= begin; --at)
             if (fits(at))
@@ -178,9 +182,10 @@ POINT TUniversalEditor::SearchInLine(const std::string& pattern, int line, bool 
             end = std::max(static_cast<int>(position.x) - 1, 0);
     }
     int hit = FindIn(pattern, text, begin, end, forward, wholeWord, matchCase);
-    // Backwards, the match the caret stands behind is not found again.
+    // Backwards, the match the caret stands behind is cut off the text and
+    // not found again, nor anything overlapping it.
     if (!forward && line == position.y && hit >= 0 && hit + static_cast<int>(pattern.size()) == end)
-        hit = FindIn(pattern, text, begin, end - 1, forward, wholeWord, matchCase);
+        hit = FindIn(pattern, text, begin, hit, forward, wholeWord, matchCase);
     return hit < 0 ? POINT{0, 0} : POINT{hit + 1, line};
 }
 
@@ -212,6 +217,9 @@ bool TUniversalEditor::FindNext(FINDREPLACEA& request, bool select, bool report)
 
 void TUniversalEditor::SelectFound(int index, int line, bool show, int length)
 {
+    // Scrolled into view only when asked: a match selected again stays put.
+    const bool keptView = keepView_;
+    keepView_ = !show;
     RemoveSelection();
     SetCaretAtIndex(index, line, show);
     ResetMode();
@@ -220,6 +228,7 @@ void TUniversalEditor::SelectFound(int index, int line, bool show, int length)
     Selection.Block = ColumnBlock;
     Selection.Selecting = true;
     SetCaretAtIndex(index + length, line, show);
+    keepView_ = keptView;
 }
 
 // The selection as text when it lies on one line: (start index, text).

@@ -314,11 +314,12 @@ bool TUniversalEditor::PageKeys(unsigned key)
     SetMode(emText);
     KeyHandled = false;
     const bool ctrl = Held(VK_CONTROL);
+    // A page beyond the text's first or last line stops there with a beep.
     if (key == VK_PRIOR)
-        ctrl ? SetCaret(1, 1, true) : SetCaret(CaretColumn, std::max(CaretLine - Scroller->YPage - 1, 1), true);
+        ctrl ? SetCaret(1, 1, true) : SetCaret(CaretColumn, CaretLine - Scroller->YPage - 1, true);
     else
         ctrl ? SetCaret(1, CaretLine + Scroller->YRange + 1, true)
-             : SetCaret(CaretColumn, std::min(CaretLine + Scroller->YPage + 1, LineCount()), true);
+             : SetCaret(CaretColumn, CaretLine + Scroller->YPage + 1, true);
     return true;
 }
 
@@ -356,11 +357,13 @@ bool TUniversalEditor::SelectModeKeys(unsigned key)
         return PageKeys(key);
     }
     if (key == VK_BACK || key == VK_DELETE) {
-        if (mayDelete) {
-            Selection.DeletedMark = DeleteSelection(false, nullptr);
+        // Nothing selected (a click in the text leaves an empty selection
+        // at the caret): the key deletes at the caret as in the text.
+        if (mayDelete && DeleteSelection(false, nullptr)) {
+            Selection.DeletedMark = true;
             RemoveSelection();
             Mode = emText;
-        } else if (Selection.Empty()) {
+        } else if (mayDelete || Selection.Empty()) {
             return endSelecting();
         }
         return true;
@@ -412,7 +415,7 @@ bool TUniversalEditor::ElementModeKeys(unsigned key)
             BeginKeyMoveSize(element, emMoveSize);
         } else {
             TElementBounds bounds{};
-            if (element->EditProperties(this, bounds))
+            if (EditElementProperties(element, bounds))
                 ApplyElementRect(element, RECT{element->X, element->Y, element->X + element->Width,
                                                element->Y + element->Height},
                                  true, emElement);

@@ -22,8 +22,14 @@ bool DragsBottom(int zone) { return zone == dzBottomLeft || zone == dzBottom || 
 
 TBlankElement* TUniversalEditor::ElementAtPixel(int x, int y, bool setCursor)
 {
-    const POINT at = PixelsToTextPos(x, y);
-    TBlankElement* element = ElementAt(at.x, at.y);
+    // Each element by its own pixels: a page break, no cell high, is hit
+    // near its line; a frame on its lines.
+    TBlankElement* element = nullptr;
+    for (const auto& candidate : Document.Elements)
+        if (candidate && candidate->ContainsPixel(x, y, ScreenCellMetrics())) {
+            element = candidate.get();
+            break;
+        }
     if (element && setCursor && CrossCursor)
         SetCursor(CrossCursor);
     return element;
@@ -31,14 +37,20 @@ TBlankElement* TUniversalEditor::ElementAtPixel(int x, int y, bool setCursor)
 
 POINT TUniversalEditor::PixelsToElementPos(int x, int y, int zone)
 {
+    // The handle stands outside the cells by half its size and the frame's
+    // margins: the pointer goes that far towards the dragged side.
+    RECT margins{};
+    if (CurrentElement)
+        CurrentElement->HandleMargins(margins, ScreenCellMetrics());
+    const int wide = CurrentElement && CurrentElement->WideRightHandle() ? ColumnWidth / 2 : 0;
     if (DragsLeft(zone))
-        x -= kHalfHandle;
+        x += margins.left - kHalfHandle;
     else if (DragsRight(zone))
-        x += kHalfHandle;
+        x += margins.right + wide + kHalfHandle;
     if (DragsTop(zone))
-        y -= kHalfHandle;
+        y += margins.top - kHalfHandle;
     else if (DragsBottom(zone))
-        y += kHalfHandle;
+        y += margins.bottom + kHalfHandle;
     return PixelsToTextPos(x, y + LineSpacing / 2);
 }
 
@@ -176,7 +188,11 @@ void TUniversalEditor::MouseButton(bool press, int x, int y)
         CaretColumn = at.x;
         CaretLine = at.y;
         CaretMeetsElement(at.x, at.y, true, csSelect, element);
-        return;
+        // Pressed on the frame of the element it selected: the same press
+        // moves or sizes it.
+        if (ReadOnly || CurrentElement != element || !Tracker || Tracker->State != dtsShown ||
+            !Tracker->Zones->HitTest(x, y))
+            return;
     }
     SetMode(emMoveSize);
     const TBlankElement& e = *CurrentElement;
@@ -262,8 +278,10 @@ void TUniversalEditor::EndMoveSize(const RECT* rect)
         r.bottom += 1 - r.top;
         r.top = 1;
     }
-    // The element needs a cell at least; a rubber frame turned inside out counts as its own size.
-    if (r.right <= r.left || r.bottom <= r.top)
+    // The element needs a cell at least (a page break none high); a rubber
+    // frame turned inside out counts as its own size.
+    const TBlankElement& e = *CurrentElement;
+    if (r.right - r.left < std::min(e.MinWidth(), 1) || r.bottom - r.top < std::min(e.MinHeight(), 1))
         r = dragStart_;
     if (Tracker->State == dtsDragging)
         Tracker->Show(nullptr, dtHideToo, nullptr);
@@ -281,8 +299,19 @@ void TUniversalEditor::MouseDoubleClick(int x, int y)
         return;
     }
     TElementBounds bounds{};
-    if (CurrentElement->EditProperties(this, bounds))
+    if (EditElementProperties(CurrentElement, bounds))
         ApplyEditedRect(RECT{bounds.X, bounds.Y, bounds.X + bounds.Width, bounds.Y + bounds.Height}, CurrentElement);
+}
+
+bool TUniversalEditor::EditElementProperties(TBlankElement* element, TElementBounds& bounds)
+{
+    const RECT before{element->X, element->Y, element->X + element->Width, element->Y + element->Height};
+    if (!element->EditProperties(this, bounds))
+        return false;
+    const RECT now{element->X, element->Y, element->X + element->Width, element->Y + element->Height};
+    if (HWnd && !EqualRect(&before, &now))
+        InvalidateRect(HWnd, nullptr, TRUE);
+    return true;
 }
 
 void TUniversalEditor::ApplyEditedRect(const RECT& rect, TBlankElement* element)

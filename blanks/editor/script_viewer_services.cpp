@@ -75,3 +75,12 @@ bool GoToElementOfScript(TScriptContext* module, const std::string& name)
     viewer->GoToElement(record);
     return true;
 }
+
+bool BlankHelpOfScript(TScriptContext* module, int context, bool& shown)
+{
+    TViewingMachine* viewer = ViewerOfScript(module);
+    if (viewer == nullptr)
+        return false;
+    shown = viewer->ShowBlankHelp(context);
+    return true;
+}

@@ -1,7 +1,7 @@
 // What a script may ask of the blank it is filling: its viewing machine (the
 // window that runs the script must be a plain view frame with a plain
 // viewing machine; descendants do not count), and through it the blank's
-// title and name, a new title, and a move to an element. Each service
+// title and name, a new title, a move to an element and its help. Each service
 // answers false, changing nothing, when the script has no viewing machine.
 #pragma once
 
@@ -25,3 +25,5 @@ bool BlankNameOfScript(TScriptContext* module, std::string& name);
 bool SetBlankTitleOfScript(TScriptContext* module, const std::string& title);
 // The element of the name (exact) becomes current.
 bool GoToElementOfScript(TScriptContext* module, const std::string& name);
+// The blank's help at the context; shown tells whether it was shown.
+bool BlankHelpOfScript(TScriptContext* module, int context, bool& shown);

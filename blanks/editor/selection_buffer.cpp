@@ -322,7 +322,8 @@ RECT TSelectionBuffer::PasteAt(TUniversalEditor& editor, int c, int l)
             const TBlankElement* added = copy.get();
             editor.Document.AddElement(std::move(copy));
             editor.ElementsBottom(added);
-            editor.RaiseLongestLine(added->X + added->Width);
+            if (added->CountsInWidth())
+                editor.RaiseLongestLine(added->X + added->Width);
             editor.SetModified(true);
         }
         editor.ElementsChanged();

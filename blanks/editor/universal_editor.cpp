@@ -18,6 +18,10 @@ std::function<void()> UniversalEditorBeep;
 
 namespace {
 
+// "Универсальный редактор"
+constexpr const char* kEditorCaption =
+    "\xD3\xED\xE8\xE2\xE5\xF0\xF1\xE0\xEB\xFC\xED\xFB\xE9\x20\xF0\xE5\xE4\xE0\xEA\xF2\xEE\xF0";
+
 constexpr int kDrawnColumns = 255;
 
 // The program's document font (a 16-bit LOGFONT record), or a fixed-pitch
@@ -94,7 +98,7 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormEle
 }
 
 TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model)
-    : TWindow(parent, nullptr), ownedDocument_(std::move(model)), Document(*ownedDocument_),
+    : TWindow(parent, kEditorCaption), ownedDocument_(std::move(model)), Document(*ownedDocument_),
       screenMetrics_(std::make_unique<ScreenMetrics>(*this)),
       trackerMargins_(std::make_unique<TrackerMargins>(*this))
 {
@@ -299,6 +303,11 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
         return TWindow::Dispatch(msg);
     case kCommandEnabledMessage: msg.Result = CommandEnabled(static_cast<uint16_t>(msg.WParam)) ? 1 : 0; return true;
     case kGoToPositionMessage: GoToPositionRequest(msg.WParam, msg.LParam); return true;
+    case kTrackerRequestMessage:
+        // The element frame shown, hidden or drawn in the state asked.
+        if (Tracker)
+            Tracker->Show(nullptr, static_cast<int>(msg.WParam), nullptr);
+        return true;
     case WM_RBUTTONDOWN:
         if (!ButtonDown) {
             POINT origin{0, 0};
@@ -454,7 +463,7 @@ void TUniversalEditor::UpdateScroller()
 
 void TUniversalEditor::ScrollToCaret(bool absolute)
 {
-    if (!Scroller)
+    if (!Scroller || keepView_)
         return;
     TScroller& s = *Scroller;
     if (CaretColumn < s.XPos + 1)
@@ -466,6 +475,18 @@ void TUniversalEditor::ScrollToCaret(bool absolute)
     else if (CaretLine > s.YPos + s.YPage)
         absolute ? s.ScrollTo(s.XPos, CaretLine - 1) : s.ScrollBy(0, CaretLine - s.YPos - s.YPage);
     ViewOrigin = POINT{s.XPos, s.YPos};
+    PointerCursorAgain();
+}
+
+void TUniversalEditor::PointerCursorAgain()
+{
+    // The view or the element under a still pointer changed: its cursor
+    // follows without waiting for the mouse to move.
+    POINT pointer{};
+    if (!HWnd || !GetCursorPos(&pointer) || WindowFromPoint(pointer) != HWnd)
+        return;
+    ScreenToClient(HWnd, &pointer);
+    MouseMove(pointer.x, pointer.y);
 }
 
 void TUniversalEditor::ScrollElementIntoView(const TBlankElement& e)
@@ -600,6 +621,7 @@ bool TUniversalEditor::SetCaret(int column, int line, bool absolute, int step)
     CaretLine = line;
     CaretIndex = mask.ColumnToTextIndex(column);
     IndexLine = line;
+    Document.IndexLine = line - 1;  // a save keeps this line's blanks in the editor
     const POINT at = PixelsOfTextPos(column, line);
     SetCaretPos(at.x, at.y);
     ScrollToCaret(absolute);
@@ -684,6 +706,7 @@ void TUniversalEditor::SelectElement(TBlankElement* element)
         Tracker->Show(nullptr, dtShow, nullptr);
     if (Tracker)
         TrackerState = dtsShown;
+    PointerCursorAgain();
 }
 
 void TUniversalEditor::LeaveElement(int column, int line)
@@ -723,7 +746,8 @@ void TUniversalEditor::InsertElement(std::unique_ptr<TBlankElement> element)
     ElementsChanged();
     ElementsBottom(added);
     CaretMeetsElement(added->X, added->Y, true, csSelect, added);
-    RaiseLongestLine(added->X + added->Width);
+    if (added->CountsInWidth())
+        RaiseLongestLine(added->X + added->Width);
     UpdateScroller();
     if (HWnd) {
         RECT band = TextArea();
@@ -792,7 +816,8 @@ void TUniversalEditor::ApplyElementRect(TBlankElement* element, const RECT& rect
             }
         }
         ElementsBottom(element);
-        RaiseLongestLine(element->X + element->Width);
+        if (element->CountsInWidth())
+            RaiseLongestLine(element->X + element->Width);
         SetModified(true);
     }
     if (newMode)

@@ -65,6 +65,8 @@ enum : uint16_t {
 };
 inline constexpr UINT kCommandEnabledMessage = kMsgCommandEnabled;
 inline constexpr UINT kGoToPositionMessage = WM_USER + 1028;
+// wParam: the state the element frame is shown in (drag_tracker.h).
+inline constexpr UINT kTrackerRequestMessage = WM_USER + 1015;
 enum : WPARAM { gtLastLine = 1, gtThenPaste = 2, gtThenAction = 4 };
 
 inline constexpr int kLastColumn = 255;
@@ -336,6 +338,11 @@ public:
     // Ends a move or size with rect, or with the rubber frame when none.
     void EndMoveSize(const RECT* rect);
     void ApplyEditedRect(const RECT& rect, TBlankElement* element);
+    // The element's properties dialog; a size it changed itself (a field
+    // made narrower) has the area it covered before painted again.
+    bool EditElementProperties(TBlankElement* element, TElementBounds& bounds);
+    // The cursor for the pointer where it stands, when it is over the editor.
+    void PointerCursorAgain();
 
     // ---- painting
     // Grey behind text the user cannot change.
@@ -356,6 +363,7 @@ protected:
     virtual void OnKillFocus();
 
 private:
+    bool keepView_ = false;  // the caret moves without scrolling the view
     class ScreenMetrics;
     void MakeFont();
     void MeasureMetrics(HDC dc);

@@ -40,10 +40,38 @@ bool TButtonElement::LoadOwnData(TBaseStream& stream)
             return false;
         if ((Flags & kFlagOwnFont) != 0 && !Font.LoadFontRecord(stream))
             return false;
+    } else {
+        // Written before buttons had names and fonts: neither is in it.
+        Name.SetText("");
+        Font.SetFontRecord(nullptr);
+        Flags = static_cast<std::uint8_t>(Flags & ~kFlagOwnFont);
     }
     if ((Flags & kFlagPicture) != 0 && !PictureFile.LoadInto(stream))
         return false;
     return stream.Status == StreamOk;
+}
+
+bool TButtonElement::Store(TBaseStream& stream)
+{
+    // Always the current record, so that a name or font given to an old
+    // button is written too.
+    DataVersion = 1;
+    Flags = static_cast<std::uint8_t>(Font.HasFont() ? Flags | kFlagOwnFont : Flags & ~kFlagOwnFont);
+    const bool picture = PictureFile.Text().find_first_not_of(' ') != std::string::npos;
+    Flags = static_cast<std::uint8_t>(picture ? Flags | kFlagPicture : Flags & ~kFlagPicture);
+    return TBlankElement::Store(stream);
+}
+
+void TButtonElement::SetPictureFile(const std::string& name)
+{
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        PictureFile.SetText("");
+        Flags = static_cast<std::uint8_t>(Flags & ~kFlagPicture);
+        return;
+    }
+    PictureFile.SetText(name.substr(first, name.find_last_not_of(' ') - first + 1));
+    Flags |= kFlagPicture;
 }
 
 bool TButtonElement::StoreOwnData(TBaseStream& stream)

@@ -5,15 +5,18 @@
 //   font                               60-byte LOGFONT, when data_version is
 //                                      not 0 and flag bit 0 is set
 //   picture file                       TTextLine, when flag bit 1 is set
-// Flag bit 2: the picture stands above the caption. A record is written back
-// as it was read (an old one without the name stays without it); the
-// button's face, dialog and view come with the blank editor and the viewing
-// machine.
+// Flag bit 2: the picture stands above the caption. A record is always
+// written in the current form (data_version 1, bits 0 and 1 from the font and
+// the picture there); an old record without the name reads with an empty
+// name and no font of its own. The button's face, dialog and view come with
+// the blank editor and the viewing machine.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "blanks/elements/element_font.h"
 #include "blanks/elements/element_picture.h"
@@ -40,6 +43,9 @@ public:
     // type "button", "name", location, "text", "comment" and "event_name"
     // children, "font" with flag bit 0, "image" (with "vert") with bit 1.
     bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool Store(TBaseStream& stream) override;
+    // A name blank after trimming removes the picture (and flag bit 1).
+    void SetPictureFile(const std::string& name);
     bool LoadXml(TBlankXmlCursor& cursor) override;
     void Assign(const TBlankElement& source) override;
     // "Кнопка   WxH".
@@ -80,3 +86,8 @@ void ButtonLayout(const RECT& button, SIZE picture, bool vertical, bool emptyCap
 // The font of the device context made bold (the editor's button font); the
 // caller deletes it.
 HFONT BoldFontOf(HDC dc);
+
+// The event names the blank's buttons and check boxes carry, in element
+// order (elements without one give none): the events dialog offers them
+// besides the names of its own.
+std::vector<std::string> ElementEventNames(const std::vector<std::unique_ptr<TBlankElement>>& elements);

@@ -30,7 +30,14 @@ LOGFONTA FontOf(const TElementFont& own, const LOGFONTA& fallback)
     return font;
 }
 
-bool SameFont(const LOGFONTA& a, const LOGFONTA& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The fields that make a font: what the font dialog leaves in the others
+// (width, precisions, pitch, bytes after the name) does not count.
+bool SameFont(const LOGFONTA& a, const LOGFONTA& b)
+{
+    return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
 
 // The dialog's font, unless it is the editor's; the flag follows.
 void TakeFont(TElementFont& own, std::uint8_t& flags, std::uint8_t ownFlag, const TControlParams& params)
@@ -50,6 +57,23 @@ TBlankEventList* EventsOf(TElementOwner* owner)
 {
     auto* blank = dynamic_cast<TBlankModel*>(owner);
     return blank ? &blank->Events : nullptr;
+}
+
+std::vector<std::string> ElementEventNamesOf(TElementOwner* owner)
+{
+    auto* blank = dynamic_cast<TBlankModel*>(owner);
+    return blank ? ElementEventNames(blank->Elements) : std::vector<std::string>();
+}
+
+// The events button changed the blank's events: the blank is modified even
+// when the element's dialog is then cancelled.
+bool RunDialogOf(TBlankElement& element, TWindowBase* parent, bool button, TControlParams& params)
+{
+    params.ElementEventNames = ElementEventNamesOf(element.Owner);
+    const bool confirmed = RunControlParamsDialog(parent, button, params, EventsOf(element.Owner));
+    if (params.EventsChanged && element.Owner)
+        element.Owner->SetModified(true);
+    return confirmed;
 }
 
 // The texts both kinds have.
@@ -90,12 +114,11 @@ bool TButtonElement::EditProperties(TWindowBase* parent, TElementBounds& repaint
     params.Vertical = (Flags & kFlagVertical) != 0;
     params.DefaultFont = EditorFontOf(parent, true);
     params.Font = FontOf(Font, params.DefaultFont);
-    if (!RunControlParamsDialog(parent, true, params, EventsOf(Owner)))
+    if (!RunDialogOf(*this, parent, true, params))
         return false;
     Name.SetText(params.Name);
     TakeTexts(*this, params);
-    PictureFile.SetText(params.PictureFile);
-    Flags = static_cast<std::uint8_t>(params.PictureFile.empty() ? Flags & ~kFlagPicture : Flags | kFlagPicture);
+    SetPictureFile(params.PictureFile);
     Flags = static_cast<std::uint8_t>(params.Vertical ? Flags | kFlagVertical : Flags & ~kFlagVertical);
     TakeFont(Font, Flags, kFlagOwnFont, params);
     Finish(*this, repaint, params);
@@ -110,7 +133,7 @@ bool TCheckboxElement::EditProperties(TWindowBase* parent, TElementBounds& repai
     GiveTexts(*this, params);
     params.DefaultFont = EditorFontOf(parent, false);
     params.Font = FontOf(Font, params.DefaultFont);
-    if (!RunControlParamsDialog(parent, false, params, EventsOf(Owner)))
+    if (!RunDialogOf(*this, parent, false, params))
         return false;
     Variable.SetText(params.Variable);
     TakeTexts(*this, params);
@@ -122,4 +145,19 @@ bool TCheckboxElement::EditProperties(TWindowBase* parent, TElementBounds& repai
     TakeFont(Font, Flags, kFlagOwnFont, params);
     Finish(*this, repaint, params);
     return true;
+}
+
+std::vector<std::string> ElementEventNames(const std::vector<std::unique_ptr<TBlankElement>>& elements)
+{
+    std::vector<std::string> names;
+    for (const auto& element : elements) {
+        std::string name;
+        if (const auto* button = dynamic_cast<const TButtonElement*>(element.get()))
+            name = button->EventName.Text();
+        else if (const auto* box = dynamic_cast<const TCheckboxElement*>(element.get()))
+            name = box->EventName.Text();
+        if (name.find_first_not_of(' ') != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
 }

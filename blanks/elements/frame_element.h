@@ -38,6 +38,7 @@ public:
     void PaintAux(HDC dc, const TCellMetrics& page) override;
     // Only the border band hits; the inside is text.
     bool ContainsPixel(int x, int y, const TCellMetrics& screen) const override;
+    bool WideRightHandle() const override { return true; }
     // Widens a repaint rectangle by the line width.
     void AdjustRepaintRect(RECT& rect) const;
     // The frame parameters dialog; position and size are not edited.

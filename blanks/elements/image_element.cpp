@@ -143,8 +143,10 @@ bool ElementIsImage(const TBlankElement* element)
 bool ImageSetFileName(TImageElement& image, const std::string& name)
 {
     const auto first = name.find_first_not_of(' ');
-    if (first != std::string::npos)
+    if (first != std::string::npos && name != image.ShownFile) {
         image.ShownFile = name;
+        image.pictureStale_ = true;
+    }
     return true;
 }
 

@@ -64,6 +64,7 @@ protected:
     bool StoreOwnData(TBaseStream& stream) override;
 
 private:
+    friend bool ImageSetFileName(TImageElement& image, const std::string& name);
     HBITMAP picture_ = nullptr;
     bool pictureStale_ = true;
     void FreePicture();
@@ -73,7 +74,7 @@ private:
 
 bool ElementIsImage(const TBlankElement* element);
 // Replaces the shown file when the name, trimmed, is not empty; the stored
-// file stays. Answers true.
+// file stays. Another file is loaded at the next paint. Answers true.
 bool ImageSetFileName(TImageElement& image, const std::string& name);
 ShortStr ImageStoredFileName(const TImageElement& image);
 

@@ -51,6 +51,11 @@ bool TPageBreakElement::ContainsPixel(int /*x*/, int y, const TCellMetrics& scre
     return y >= line - 2 && y <= line + 2;
 }
 
+void TPageBreakElement::HandleMargins(RECT& margins, const TCellMetrics& screen) const
+{
+    margins.top += BreakLineY(screen, 0);
+}
+
 ShortStr TPageBreakElement::TypeName() const
 {
     return LoadResString(kTextPageBreakName);

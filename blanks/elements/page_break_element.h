@@ -29,6 +29,8 @@ public:
     void Paint(HDC dc, const TCellMetrics& screen) override;
     // Within 2 pixels of that line, whatever the column.
     bool ContainsPixel(int x, int y, const TCellMetrics& screen) const override;
+    // The frame reaches up to the drawn line, so that a press there drags it.
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override;
     // A page break has no properties: no dialog, no change.
     bool EditProperties(TWindowBase*, TElementBounds&) override { return false; }
 };

@@ -142,6 +142,19 @@ bool TBlankElement::OriginInBox(int left, int top, int right, int bottom) const
     return left <= X && X <= right && top <= Y && Y <= bottom;
 }
 
+RECT TBlankElement::PixelRect(const TCellMetrics& screen) const
+{
+    const POINT at = screen.CellToPixels(X, Y);
+    const SIZE extent = screen.CellsToPixels(Width, Height);
+    return RECT{at.x, at.y, at.x + extent.cx, at.y + extent.cy};
+}
+
+bool TBlankElement::ContainsPixel(int x, int y, const TCellMetrics& screen) const
+{
+    const RECT r = PixelRect(screen);
+    return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
+}
+
 bool TBlankElement::ContainsCell(int column, int line) const
 {
     return X <= column && column <= X + Width - 1 && Y <= line && line <= Y + Height - 1;

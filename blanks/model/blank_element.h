@@ -155,8 +155,15 @@ public:
     // drag tracker's frame keeps around the element's cells, whose left
     // and right edges stand at the middles of the first and last columns.
     virtual void HandleMargins(RECT& /*margins*/, const TCellMetrics& /*screen*/) const {}
-    // Whether the pixel (screen metrics) hits the element.
-    virtual bool ContainsPixel(int /*x*/, int /*y*/, const TCellMetrics& /*screen*/) const { return false; }
+    // The pixels of the element's cells (screen metrics), right and bottom
+    // one past.
+    RECT PixelRect(const TCellMetrics& screen) const;
+    // Whether the pixel (screen metrics) hits the element: its pixel
+    // rectangle, bounds included.
+    virtual bool ContainsPixel(int x, int y, const TCellMetrics& screen) const;
+    // Whether the tracker's right handle stands half a character further
+    // right than the margins say (a drag of it is converted so).
+    virtual bool WideRightHandle() const { return false; }
 
     // The common record alone, as the plain universal editor keeps it.
     bool LoadRecord(TBaseStream& stream);

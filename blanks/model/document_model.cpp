@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "blanks/editor/element_mask.h"
 #include "core/stream_base.h"
 
 const char* const kDataBlockMarker =
@@ -71,9 +72,11 @@ int TDocumentModel::LoadData(TBaseStream& stream, bool keepExisting, std::uint8_
         AddElement(std::move(element));
     }
     PackLists();
+    // Each line ends on the screen past the cells its elements cover.
     LongestLine = 0;
-    for (const TTextLine& line : Lines)
-        LongestLine = std::max(LongestLine, static_cast<std::int32_t>(line.Length()));
+    for (std::size_t i = 0; i < Lines.size(); ++i)
+        LongestLine = std::max(LongestLine, static_cast<std::int32_t>(TElementMask(Elements, static_cast<int>(i) + 1)
+                                                                          .EndColumn(Lines[i].Length())));
     for (const auto& element : Elements)
         if (element->CountsInWidth())
             LongestLine = std::max(LongestLine, element->X + element->Width);
@@ -83,7 +86,7 @@ int TDocumentModel::LoadData(TBaseStream& stream, bool keepExisting, std::uint8_
 void TDocumentModel::Clear()
 {
     Lines.clear();
-    Elements.clear();
+    std::erase_if(Elements, [this](const auto& element) { return !element || RemoveOnClear(*element); });
 }
 
 void TDocumentModel::PackLists()

@@ -49,8 +49,11 @@ public:
     // of the present ones.
     int LoadData(TBaseStream& stream, bool keepExisting, std::uint8_t reloadFlag = 0);
 
-    // All lines and elements go.
+    // All lines go, and every element RemoveOnClear accepts.
     void Clear();
+    // Whether Clear removes the element: always here; a document that keeps
+    // some of its elements through a re-read says which.
+    virtual bool RemoveOnClear(const TBlankElement& /*element*/) const { return true; }
     // At least one line remains.
     void PackLists();
     // Keeps the list ordered by line, then column (stable).

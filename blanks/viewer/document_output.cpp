@@ -268,7 +268,7 @@ bool DocumentAddButton(TScriptContext* run, std::int32_t x, std::int32_t y, std:
                        const ShortStr& name, const ShortStr& caption, const ShortStr& image, const ShortStr& comment,
                        const ShortStr& event, bool imageAbove, const LOGFONTA* font)
 {
-    const bool pictured = image.Length() > 0;
+    const bool pictured = TrimShort(image).Length() > 0;
     const std::uint8_t variant = pictured ? 1 : caption.View().find('|') != std::string_view::npos ? 2 : 0;
     TViewingMachine* viewer = nullptr;
     auto* button = AddAt<TButtonElementView>(run, viewer, kKindButton, x, y, variant);
@@ -280,10 +280,7 @@ bool DocumentAddButton(TScriptContext* run, std::int32_t x, std::int32_t y, std:
     button->Text.SetText(caption.View());
     button->Comment.SetText(comment.View());
     button->EventName.SetText(event.View());
-    if (pictured) {
-        button->Flags |= TButtonElement::kFlagPicture;
-        button->PictureFile.SetText(image.View());
-    }
+    button->SetPictureFile(std::string(image.View()));
     if (imageAbove)
         button->Flags |= TButtonElement::kFlagVertical;
     if (font) {

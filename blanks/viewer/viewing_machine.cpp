@@ -540,12 +540,51 @@ TViewingMachine* ViewingMachineOfWindow(HWND window)
     return frame ? frame->Viewer() : nullptr;
 }
 
+namespace {
+
+// The open viewer filling the blank file (a document window of the client,
+// or a window of its own), brought up; nil when there is none.
+TViewFrame* ActivateViewerOf(TWindowBase& client, const std::string& fileName)
+{
+    std::vector<HWND> windows;
+    if (client.HWnd != nullptr)
+        for (HWND child = GetWindow(client.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            windows.push_back(child);
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM list) WINAPI -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+        auto* frame = dynamic_cast<TViewFrame*>(WindowObjectFromHandle(window));
+        TViewingMachine* viewer = frame ? frame->Viewer() : nullptr;
+        if (viewer == nullptr || viewer->CompileOnly || lstrcmpiA(viewer->FileName.c_str(), fileName.c_str()) != 0)
+            continue;
+        if (IsIconic(window))
+            ShowWindow(window, SW_RESTORE);
+        if (GetParent(window) == client.HWnd && client.HWnd != nullptr)
+            SendMessageA(client.HWnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+        else
+            BringWindowToTop(window);
+        return frame;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int OpenViewerForEditor(TBlankEditor& editor, bool forFilling)
 {
     TWindowBase* frame = editor.Parent;
     TWindowBase* client = frame ? frame->Parent : nullptr;
     if (!client)
         return voNothing;
+    // Filling a blank that a viewer already fills brings that viewer up;
+    // the editor then tells it that its blank was written.
+    if (forFilling && ActivateViewerOf(*client, editor.FileName))
+        return voActivated;
     TWindowBase* opened =
         OpenWindowEx(new TViewFrame(client, editor.FileName, false, !forFilling, ViewingOptions()), true);
     // A compile-only frame has compiled when it is gone: the blank's

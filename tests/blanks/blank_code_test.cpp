@@ -37,7 +37,7 @@ namespace {
 class TRecordingModule : public TScriptContext {
 public:
     std::uint8_t RunMode = RunModeInterpreter;
-    std::vector<std::string> Calls;  // "put NAME kind" / "get NAME kind"
+    std::vector<std::string> Calls;  // "put NAME kind" / "get NAME kind" / "eval NAME kind"
     std::map<std::string, std::pair<ValueType, ValueBuffer>> Answers;
     std::vector<TBlankElementRequest> Requests;
     std::string Refuse;
@@ -51,6 +51,10 @@ public:
     {
         return Record("get", name, d, value, type);
     }
+    bool EvaluateElementText(const ShortStr& name, const std::uint8_t* d, ValueBuffer& value, ValueType& type) override
+    {
+        return Record("eval", name, d, value, type);
+    }
 
 private:
     bool Record(const char* op, const ShortStr& name, const std::uint8_t* d, ValueBuffer& value, ValueType& type)
@@ -60,7 +64,7 @@ private:
         Requests.push_back(request);
         Requests.back().Entry.Text = Requests.back().Entry.Library = Requests.back().Entry.Routine = nullptr;
         const auto answer = Answers.find(name.Str());
-        if (std::string(op) == "get" && answer != Answers.end()) {
+        if (std::string(op) != "put" && answer != Answers.end()) {
             type = answer->second.first;
             value = answer->second.second;
         }
@@ -181,7 +185,8 @@ TEST_F(BlankCode, EachPhaseHandsOverItsRequests)
         {RunModeProgram, 0, {"put a 1", "put a*2 2", "put flag 1", "put picture 2", "put g 3", "put _M:Click 4"}},
         {RunModeInterpreter, 1, {"get a 1", "get a*2 2", "get flag 1", "get picture 2", "get g 3"}},
         // Outputs: every field, the field that does not take part too, no chart.
-        {RunModeInterpreter, 2, {"get a 1", "get b 1", "get a*2 2", "get flag 1", "get picture 2"}},
+        // (Evaluated: the module's take-back-outputs operation.)
+        {RunModeInterpreter, 2, {"eval a 1", "eval b 1", "eval a*2 2", "eval flag 1", "eval picture 2"}},
     };
     for (const auto& c : cases) {
         module_.RunMode = c.runMode;

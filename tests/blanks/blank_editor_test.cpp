@@ -30,6 +30,7 @@
 #include "blanks/list/blank_files.h"
 #include "blanks/model/field_element.h"
 #include "blanks/model/blank_model.h"
+#include "core/file_swap.h"
 #include "core/message_box.h"
 #include "ui/list_fields.h"
 #include "sample_blanks.h"
@@ -124,6 +125,12 @@ protected:
         frames.emplace_back(frame, frame->HWnd);
         return frame;
     }
+    void CloseFrame(TBlankEditorFrame* frame)
+    {
+        frame->BlankEditor()->SetModified(false);
+        std::erase_if(frames, [&](const auto& entry) { return entry.first == frame; });
+        delete frame;
+    }
     TBlankEditor* OpenEditor()
     {
         TBlankEditorFrame* frame = Open(path);
@@ -165,7 +172,9 @@ TEST_F(BlankEditorTest, UnchangedBlankSavesByteForByteAndEditedOneKeepsBackup)
     EXPECT_NE(saved, original);
     EXPECT_FALSE(std::ifstream(path + "~").good());  // no new file left beside it
 
-    // Read back, the edited blank stores to the very same bytes.
+    // Read back (the first editor closed: it holds the file), the edited
+    // blank stores to the very same bytes.
+    CloseFrame(frames.front().first);
     TBlankEditor* again = Open(path)->BlankEditor();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Blank.Lines[0].Text().substr(0, 1), "Z");
@@ -211,16 +220,53 @@ TEST_F(BlankEditorTest, FailedWriteKeepsFileAndModifiedFlagAndSaysSo)
     TBlankEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     Edit(*editor);
-    // Held without any sharing: neither the swap nor a write in place can happen.
-    HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // Neither the new file nor the swap can be had, as on a full disk.
+    const FileStepHook saved = FileStepAllowed;
+    FileStepAllowed = [](const std::string&) { return false; };
     EXPECT_FALSE(editor->Save(false));
-    CloseHandle(holder);
+    FileStepAllowed = saved;
     EXPECT_TRUE(editor->Document.Modified);
     EXPECT_EQ(ReadAll(path), original);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
     EXPECT_FALSE(std::ifstream(path + "~").good());
+}
+
+// One writer of a blank at a time: a second editor of it (here or at another
+// work place) opens it read-only and says so, the first still saves, and
+// once it is closed the blank opens for writing again.
+TEST_F(BlankEditorTest, ASecondEditorOfTheBlankOpensItReadOnly)
+{
+    TBlankEditorFrame* first = Open(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->BlankEditor()->ReadOnly);
+    EXPECT_TRUE(boxes.Texts().empty());
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);  // nobody writes under the editor
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+
+    TBlankEditorFrame* second = Open(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->BlankEditor()->ReadOnly);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], Cp1251("Файл \"") + path + Cp1251("\" можно открыть в режиме: только для чтения."));
+    boxes.Texts().clear();
+
+    Edit(*first->BlankEditor());
+    ASSERT_TRUE(first->BlankEditor()->Save(false));
+    EXPECT_NE(ReadAll(path), original);
+    TBlankEditorFrame* third = Open(path);  // the save kept the file held
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->BlankEditor()->ReadOnly);
+    boxes.Texts().clear();
+
+    CloseFrame(first);
+    TBlankEditorFrame* fourth = Open(path);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_FALSE(fourth->BlankEditor()->ReadOnly);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(BlankEditorTest, ViewerRunWritesOnceKeepsOneCopyAndNoAtClosingRestores)
@@ -297,6 +343,8 @@ TEST_F(BlankEditorTest, UnreadableBlanksOpenNoWindowAndSayWhy)
         Boxes::Texts().clear();
         TBlankEditorFrame* frame = Open(path);
         EXPECT_EQ(frame == nullptr, Boxes::Texts().size() == 1u) << i;
+        if (frame != nullptr)
+            CloseFrame(frame);  // it holds the file
     }
 }
 

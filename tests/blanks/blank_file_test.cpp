@@ -113,10 +113,10 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
         EXPECT_EQ(button.PictureFile.Text(), "print.ico");
         const auto& old = dynamic_cast<TButtonElement&>(*blank.Elements[7]);
         EXPECT_EQ(old.EventName.Text(), "Shift+F5");
-        // A record older than names keeps the name every loaded button is
-        // given, and is written back without it.
-        EXPECT_EQ(old.Name.Text(), Cp1251("Кнопка2"));
-        EXPECT_FALSE(old.Font.HasFont());   // the record is older than own fonts
+        // A record older than names reads without a name or a font of its
+        // own (its font bit notwithstanding).
+        EXPECT_EQ(old.Name.Text(), "");
+        EXPECT_FALSE(old.Font.HasFont());
         const auto& box = dynamic_cast<TCheckboxElement&>(*blank.Elements[8]);
         EXPECT_EQ(box.Variable.Text(), Cp1251("Опция1"));
         EXPECT_EQ(box.Declaration(), 2);
@@ -128,7 +128,12 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
         EXPECT_EQ(chart.Declaration(), 2);
         EXPECT_EQ(chart.TypeName().Str(), Cp1251("График ГРАФИК"));
         if (version < 2) {
-            EXPECT_EQ(Store(blank), bytes) << version;
+            // Every button is written in the current form: the old one with
+            // its (empty) name and its flags from what it holds.
+            SampleBlank written = sample;
+            written.Elements[7] = {7, 14, 6, 8, 1, 0, 1, 1, 1, 0x00, 0, 1,
+                                   ButtonData("Old", "Shift+F5", "note", "", "", "", 1, 0x00)};
+            EXPECT_EQ(Store(blank), BuildBlank(written)) << version;
         } else {
             // An old unguarded file is written in the current format, with the
             // kinds' data unchanged.

@@ -29,6 +29,10 @@ TEST(EditorSearch, WholeWordsCaseAndDirection)
         {"ABC", "xx abc", true, false, false, 4},
         {"", "abc", true, false, false, 0},
         {"abc", "ab", true, false, false, 0},
+        // An occurrence that is no whole word is passed over whole: the
+        // overlapping one after it is not found either.
+        {"y.y", "ay.y.y", true, true, false, 0},
+        {"y.y", "ay.y.y z", true, false, false, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SearchText(c.pattern, c.text, c.forward, c.whole, c.matchCase), c.expected)
@@ -41,6 +45,15 @@ TEST(EditorSearch, WholeWordsCaseAndDirection)
     EXPECT_FALSE(SameForReplace("ABC", "abc", true));
     EXPECT_EQ(WordAtOrBefore("  alpha.beta gamma", 8), "alpha");
     EXPECT_EQ(WordAtOrBefore("  alpha.beta gamma", 9), "beta");
+}
+
+// Backwards from a match the caret stands behind, that match is cut off
+// the line: an occurrence overlapping it is not the next one.
+TEST_F(UniversalEditorTest, SearchingBackFromAMatchSkipsWhatOverlapsIt)
+{
+    Lines({"aaaa"});
+    EXPECT_EQ(editor->SearchInLine("aa", 1, false, POINT{5, 1}, false, false).x, 1);
+    EXPECT_EQ(editor->SearchInLine("aa", 1, false, POINT{4, 1}, false, false).x, 0);
 }
 
 TEST_F(UniversalEditorTest, FindDialogFindsForwardBackwardAndReportsTheEnd)

@@ -16,6 +16,7 @@
 #include "blanks/dialogs/control_element_dialogs.h"
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/dialogs/events_dialog.h"
+#include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
@@ -27,6 +28,7 @@
 #include "blanks/model/field_element.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "reports/table_window.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
@@ -548,16 +550,25 @@ TEST_F(ControlDialogs, ButtonDialogEditsTextsPictureLayoutAndFont)
     EXPECT_EQ(repaint.X, 4);
     EXPECT_TRUE(OpenedHandlers.empty());
 
-    // The editor's own (bold) font chosen again: no font of its own; Cancel
-    // keeps all.
+    // The editor's own (bold) font chosen again, with what the font dialog
+    // fills in besides: no font of its own. A picture name of blanks is no
+    // picture. Cancel keeps all.
     ChosenFont = editorFont;
     ChosenFont.lfWeight = FW_BOLD;
+    ChosenFont.lfWidth = 7;
+    ChosenFont.lfQuality = ANTIALIASED_QUALITY;
+    ChosenFont.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     {
-        DialogAnswer answer(IDOK, [](TDialog& d) { ClickBar(d, cmControlFont); });
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            static_cast<TControlParamsDialog&>(d).PictureField->SetText(ShortStr("   "));
+            ClickBar(d, cmControlFont);
+        });
         ASSERT_TRUE(button.EditProperties(nullptr, repaint));
     }
     EXPECT_FALSE(button.Font.HasFont());
     EXPECT_EQ(button.Flags & TButtonElement::kFlagOwnFont, 0);
+    EXPECT_EQ(button.Flags & TButtonElement::kFlagPicture, 0);
+    EXPECT_EQ(button.PictureFile.Text(), "");
     {
         DialogAnswer answer(IDCANCEL, [](TDialog& d) {
             static_cast<TControlParamsDialog&>(d).TextField->SetText(ShortStr("x"));
@@ -565,6 +576,71 @@ TEST_F(ControlDialogs, ButtonDialogEditsTextsPictureLayoutAndFont)
         EXPECT_FALSE(button.EditProperties(nullptr, repaint));
     }
     EXPECT_EQ(button.Text.Text(), Cp1251("Пуск"));
+}
+
+// The events button of a button's dialog offers the event names of the
+// blank's buttons and check boxes, a typed name that is no event yet too,
+// and starts on the typed name's event; a list it changed marks the blank
+// modified even when the button's dialog is then cancelled.
+TEST_F(ControlDialogs, TheEventsButtonOffersTheElementsEventNamesAndItsChangesMarkTheBlank)
+{
+    auto other = std::make_unique<TButtonElement>(&blank, 1, 1, 8, 1);
+    other->EventName.SetText(Cp1251("Пуск"));
+    auto box = std::make_unique<TCheckboxElement>(&blank, 1, 3, 8, 1);
+    box->EventName.SetText(Cp1251("Флажок"));
+    blank.Elements.push_back(std::move(other));
+    blank.Elements.push_back(std::move(box));
+    TButtonElement button(&blank, 4, 2, 12, 1);
+    button.EventName.SetText("Click1");
+    blank.Modified = false;
+    std::vector<std::string> offered;
+    TElementBounds repaint;
+    {
+        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+            auto& dialog = static_cast<TControlParamsDialog&>(d);
+            dialog.EventField->SetText(ShortStr("Typed"));
+            DialogAnswer events(IDOK, [&](TDialog& e) {
+                auto& eventsDialog = dynamic_cast<TEventsDialog&>(e);
+                DialogAnswer add(IDOK, [&](TDialog& f) {
+                    auto& edit = dynamic_cast<TEventEditDialog&>(f);
+                    const int count = int(SendMessageA(edit.Name->HWnd, CB_GETCOUNT, 0, 0));
+                    for (int i = 0; i < 3 && i < count; ++i) {
+                        char text[64] = {};
+                        SendMessageA(edit.Name->HWnd, CB_GETLBTEXT, i, LPARAM(text));
+                        offered.emplace_back(text);
+                    }
+                    SetWindowTextA(edit.Name->HWnd, "Typed");
+                    edit.Library->SetText("LIB");
+                    edit.Function->SetText("F");
+                    edit.Relayout();
+                });
+                ExecuteCommand(eventsDialog.Table, cmNewRow, false);
+            });
+            ClickBar(d, cmControlEvents);
+        });
+        EXPECT_FALSE(button.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{Cp1251("Флажок"), Cp1251("Пуск"), "Typed"}));
+    ASSERT_EQ(blank.Events.size(), 2u);
+    EXPECT_EQ(blank.Events[1]->Name, "Typed");
+    EXPECT_TRUE(blank.Modified);
+    EXPECT_EQ(button.EventName.Text(), "Click1");
+
+    // A typed name of an event, in other letters and blanks: its row comes
+    // first and is chosen; nothing changed leaves the blank as it was.
+    blank.Modified = false;
+    int startRow = -1;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            static_cast<TControlParamsDialog&>(d).EventField->SetText(ShortStr(" TYPED"));
+            DialogAnswer events(IDOK, [&](TDialog& e) { startRow = dynamic_cast<TEventsDialog&>(e).Table->CurRow; });
+            ClickBar(d, cmControlEvents);
+        });
+        EXPECT_TRUE(button.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(startRow, 1);
+    EXPECT_EQ(button.EventName.Text(), "Typed");
+    EXPECT_EQ(blank.Events.size(), 2u);
 }
 
 TEST_F(ControlDialogs, CheckboxDialogEditsVariableDeclarationAndOpensTheHandler)

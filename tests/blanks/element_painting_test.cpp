@@ -304,6 +304,25 @@ TEST(ImagePainting, CentredStretchedAndTurnedPictures)
     }
 }
 
+// The blank's code gives the image another file: the next paint shows it,
+// not the picture loaded before.
+TEST(ImagePainting, AnotherFileGivenByTheBlanksCodeShowsAtTheNextPaint)
+{
+    NoOwner owner;
+    TImageElement image(&owner, 5, 3);
+    image.ShownFile = image.StoredFile = WriteSampleBitmap();
+    {
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        EXPECT_EQ(CountOf(canvas, kRed), 4);
+    }
+    ImageSetFileName(image, "no such picture.bmp");
+    Canvas canvas;
+    image.Paint(canvas.Dc(), Metrics);
+    EXPECT_EQ(CountOf(canvas, kRed), 0);
+    EXPECT_GT(canvas.BlackCount(), 20);  // the missing file's name
+}
+
 TEST(ImagePainting, PrintOnlyPictureShowsOnThePageAndAMissingFileShowsItsName)
 {
     NoOwner owner;

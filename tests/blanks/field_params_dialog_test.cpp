@@ -16,6 +16,7 @@
 #include "blanks/dialogs/source_name_field.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "ui/color_chooser.h"
 #include "core/res_text.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -174,7 +175,8 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
         colour = RGB(200, 10, 20);
         return true;
     };
-    bool boldOn = false, chooseGreyed = false;
+    bool boldOn = false, chooseGreyed = false, sampleGreyed = false, sampleEnabled = false;
+    COLORREF sampleShown = 0;
     std::string colourShown;
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
@@ -190,11 +192,14 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
             DialogAnswer colours(IDOK, [&](TDialog& c) {
                 auto& coloursDialog = static_cast<TFieldColoursDialog&>(c);
                 chooseGreyed = !IsWindowEnabled(c.BarButtonWithCommand(cmChooseTextColour)->HWnd);
+                sampleGreyed = !IsWindowEnabled(coloursDialog.TextSample->HWnd);
                 SendMessageA(coloursDialog.TextBox->HWnd, BM_SETCHECK, BST_CHECKED, 0);
                 c.UpdateControls();
                 std::uint16_t choose = cmChooseTextColour;
                 c.OnBarButton(choose);
                 colourShown = Shown(coloursDialog.TextName);
+                sampleShown = coloursDialog.TextSample->Color;
+                sampleEnabled = IsWindowEnabled(coloursDialog.TextSample->HWnd) != FALSE;
             });
             command = cmFieldColours;
             d.OnBarButton(command);
@@ -204,7 +209,10 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     FieldFontChooser = saved;
     FieldColourChooser = savedColours;
     EXPECT_TRUE(chooseGreyed);
-    EXPECT_EQ(colourShown, "#C80A14");
+    EXPECT_EQ(colourShown, "RGB: 200, 10, 20");
+    EXPECT_TRUE(sampleGreyed);
+    EXPECT_TRUE(sampleEnabled);
+    EXPECT_EQ(sampleShown, RGB(200, 10, 20));
     EXPECT_EQ(field->TextColor, std::optional<std::uint32_t>(RGB(200, 10, 20)));
     EXPECT_FALSE(field->BackColor.has_value());
     EXPECT_TRUE(boldOn);

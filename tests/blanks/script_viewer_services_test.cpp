@@ -1,7 +1,7 @@
 // A script reaches its blank only through a plain view frame with a plain
 // viewing machine (the frame or the machine as the run owner): the title,
-// the file's name part, a new title cut to 255 characters and a move to an
-// element; any other owner gets false from every service.
+// the file's name part, a new title cut to 255 characters, a move to an
+// element and the blank's help; any other owner gets false from every service.
 #include <gtest/gtest.h>
 
 #include "editors/document_program.h"
@@ -37,6 +37,9 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
         TBlankModel model;
         model.Lines.assign(4, TTextLine(""));
         model.Header.Title.SetText("Invoice");
+        BlankSetOption(model.Header, kBlankOptHelp, true);
+        model.Header.HelpFile = "INVOICE.HLP";
+        model.Header.HelpTopic = 7;
         auto field = std::make_unique<TFieldElement>(&model, 10, 2, 12, 1);
         FieldSetSource(*field, "Sum");
         FieldSetIdent(*field, "Sum", 0);
@@ -57,6 +60,7 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
     auto other = std::make_unique<TWindow>(nullptr, "other");
 
     std::string text;
+    bool shown = false;
     for (TRootObject* owner : {static_cast<TRootObject*>(nullptr), static_cast<TRootObject*>(other.get())}) {
         SetRunOwner(module.get(), owner);
         EXPECT_EQ(ViewerOfScript(module.get()), nullptr);
@@ -64,6 +68,7 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
         EXPECT_FALSE(BlankNameOfScript(module.get(), text));
         EXPECT_FALSE(SetBlankTitleOfScript(module.get(), "x"));
         EXPECT_FALSE(GoToElementOfScript(module.get(), "Sum"));
+        EXPECT_FALSE(BlankHelpOfScript(module.get(), 3, shown));
     }
     EXPECT_EQ(ViewerOfScript(nullptr), nullptr);
 
@@ -81,6 +86,20 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
     ASSERT_TRUE(SetBlankTitleOfScript(module.get(), std::string(300, 'T')));
     EXPECT_EQ(viewer->Blank.Header.Title.Text(), std::string(255, 'T'));
     EXPECT_TRUE(GoToElementOfScript(module.get(), "Sum"));
+    // The blank's help: its file and topic with the script's context; the
+    // answer is whether it was shown.
+    static std::string asked;
+    const auto savedHelp = ViewerHooks.ShowHelp;
+    ViewerHooks.ShowHelp = [](const std::string&, const std::string& helpFile, std::uint16_t topic, int context) {
+        asked = helpFile + " " + std::to_string(topic) + " " + std::to_string(context);
+        return context != 0;
+    };
+    ASSERT_TRUE(BlankHelpOfScript(module.get(), 3, shown));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(asked, "INVOICE.HLP 7 3");
+    ASSERT_TRUE(BlankHelpOfScript(module.get(), 0, shown));
+    EXPECT_FALSE(shown);
+    ViewerHooks.ShowHelp = savedHelp;
 
     SetRunOwner(module.get(), nullptr);
     delete frame;

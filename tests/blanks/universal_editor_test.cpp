@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "blanks/archive/byte_stream.h"
 #include "blanks/editor/editor_scroller.h"
 #include "blanks/editor/element_mask.h"
 #include "blanks/editor/element_shifts.h"
 #include "blanks/editor/universal_editor.h"
+#include "blanks/dialogs/field_params_dialog.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/field_element.h"
 #include "blank_test_support.h"
 #include "dialog_answer.h"
@@ -426,6 +429,108 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->LineCount(), lines);
     EXPECT_EQ(editor->Document.Elements.size(), 1u);
     EXPECT_EQ(editor->CurrentElement, nullptr);
+}
+
+// A click in the text leaves nothing selected: the first Backspace or Delete
+// after it deletes at the caret, as it would without the click.
+TEST_F(UniversalEditorTest, BackspaceAndDeleteRightAfterAClickDeleteAtTheCaret)
+{
+    Lines({"abcdefgh", "ijkl"});
+    Mouse({{WM_LBUTTONDOWN, Cell(4, 1)}, {WM_LBUTTONUP, Cell(4, 1)}});
+    ASSERT_EQ(editor->Mode, emSelection);
+    Key(VK_BACK);
+    EXPECT_EQ(editor->Document.Lines[0].Text(), "abdefgh");
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Mouse({{WM_LBUTTONDOWN, Cell(2, 2)}, {WM_LBUTTONUP, Cell(2, 2)}});
+    Key(VK_DELETE);
+    EXPECT_EQ(editor->Document.Lines[1].Text(), "ikl");
+    EXPECT_TRUE(editor->Document.Modified);
+}
+
+// A save trims the lines' trailing blanks but keeps those of the caret's
+// line in the editor: the next character lands where the caret stands.
+TEST_F(UniversalEditorTest, ASaveKeepsTheCaretLinesBlanksSoTypingStaysInItsColumn)
+{
+    Lines({"ab", "cd   "});
+    editor->SetCaret(7, 1);
+    ASSERT_EQ(editor->Document.Lines[0].Text(), "ab    ");
+    TByteStream stream;
+    editor->Document.StoreData(stream);
+    EXPECT_EQ(editor->Document.Lines[0].Text(), "ab    ");
+    EXPECT_EQ(editor->Document.Lines[1].Text(), "cd");
+    Key('X', false, false, 'X');
+    EXPECT_EQ(editor->Document.Lines[0].Text(), "ab    X");
+    TDocumentModel read;
+    TByteStream in(stream.Bytes());
+    ASSERT_EQ(read.LoadData(in, false), 0);
+    EXPECT_EQ(read.Lines[0].Text(), "ab");
+}
+
+// Paging stops at the text's first and last lines with a beep.
+TEST_F(UniversalEditorTest, PagingBeyondTheTextStopsAtItsEndsWithABeep)
+{
+    Lines({"a", "b", "c"});
+    editor->SetCaret(1, 2);
+    beeps = 0;
+    Key(VK_NEXT);
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(beeps, 1);
+    Key(VK_PRIOR);
+    EXPECT_EQ(editor->CaretLine, 1);
+    EXPECT_EQ(beeps, 2);
+}
+
+// A field made narrower in its dialog, opened by a double click, keeps the
+// size the dialog gave it.
+TEST_F(UniversalEditorTest, ADoubleClickedFieldKeepsTheSizeItsDialogGave)
+{
+    editor = NewEditor(true);
+    ASSERT_TRUE(editor->CreateHandle());
+    Lines({"", "", ""});
+    auto made = editor->Document.Factory().CreateElement(&editor->Document, kKindField, 0);
+    auto* field = static_cast<TFieldElement*>(made.get());
+    field->Source = "SUMMA";
+    field->Width = 10;
+    field->MoveTo(3, 2);
+    editor->InsertElement(std::move(made));
+    Mouse({{WM_LBUTTONDOWN, Cell(5, 2)}, {WM_LBUTTONUP, Cell(5, 2)}});
+    ASSERT_EQ(editor->CurrentElement, field);
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            auto& dialog = static_cast<TFieldParamsDialog&>(d);
+            SetWindowTextA(dialog.Ident->HWnd, "S1");
+            SetWindowTextA(dialog.Width->HWnd, "4");
+        });
+        Mouse({{WM_LBUTTONDBLCLK, Cell(5, 2)}});
+        EXPECT_TRUE(answer.Seen);
+    }
+    EXPECT_EQ(field->Width, 4);
+    EXPECT_EQ(field->X, 3);
+    EXPECT_EQ(field->Y, 2);
+}
+
+// A page break is picked by the pointer near its line and dragged to
+// another line; it never widens the document.
+TEST_F(UniversalEditorTest, APageBreakIsPickedNearItsLineAndDraggedDown)
+{
+    Lines({"ab", "", "", "", "", ""});
+    const int longest = editor->Document.LongestLine;
+    auto made = std::make_unique<TPageBreakElement>(&editor->Document, 3);
+    TBlankElement* page = made.get();
+    editor->InsertElement(std::move(made));
+    EXPECT_EQ(editor->Document.LongestLine, longest);
+    editor->LeaveElement(1, 1);
+    ASSERT_EQ(editor->CurrentElement, nullptr);
+    const TCellMetrics& metrics = editor->ScreenCellMetrics();
+    const int a = metrics.LineHeight();
+    auto breakAt = [&](int line) { return metrics.CellToPixels(1, line).y + (a + 1) / 2 - a - 1; };
+    const int x = metrics.CellToPixels(10, 3).x;
+    Mouse({{WM_LBUTTONDOWN, POINT{x, breakAt(3) + 1}}, {WM_MOUSEMOVE, POINT{x, breakAt(5) + 1}},
+           {WM_LBUTTONUP, POINT{x, breakAt(5) + 1}}});
+    EXPECT_EQ(editor->CurrentElement, page);
+    EXPECT_EQ(page->Y, 5);
+    EXPECT_EQ(page->Height, 0);
+    EXPECT_EQ(editor->Document.LongestLine, longest);
 }
 
 namespace {

@@ -491,6 +491,34 @@ TEST_F(ViewingMachineTest, TheEditorsCompileCommandWritesTheProgramUnseen)
     delete editorFrame;
 }
 
+// Filling from the editor twice: the second time the open viewer of the
+// blank comes up instead of another one.
+TEST_F(ViewingMachineTest, TheEditorsFillCommandBringsUpTheOpenViewerOfItsBlank)
+{
+    WriteDemoBlank({"Sum = Sum + 1"});
+    TApplicationBase application("viewer");
+    TWindow place(nullptr, "place");
+    place.Style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(place.CreateHandle());
+    auto* editorFrame = new TBlankEditorFrame(&place, path);
+    ASSERT_TRUE(editorFrame->CreateHandle());
+    auto viewers = [] {
+        std::vector<TWindowBase*> found;
+        for (HWND window = FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr); window;
+             window = FindWindowExA(nullptr, window, "LVTVIEWFRAMEEX", nullptr))
+            if (auto* frame = dynamic_cast<TViewFrame*>(WindowObjectFromHandle(window)))
+                found.push_back(frame);
+        return found;
+    };
+    EXPECT_EQ(OpenViewerForEditor(*editorFrame->BlankEditor(), true), voOpened);
+    ASSERT_EQ(viewers().size(), 1u);
+    EXPECT_EQ(OpenViewerForEditor(*editorFrame->BlankEditor(), true), voActivated);
+    EXPECT_EQ(viewers().size(), 1u);
+    for (TWindowBase* frame : viewers())
+        delete frame;
+    delete editorFrame;
+}
+
 TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
 {
     WriteDemoBlank({"Sum = 1"}, {kBlankOptAutorun, kBlankOptHidden});

@@ -17,6 +17,7 @@
 #include "blanks/editor/formulae_window.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/outside_formulae.h"
+#include "editors/anti_word.h"
 #include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
@@ -232,6 +233,60 @@ TEST_F(AdvEditFrameTest, AFileChangedByAnotherProgramReloadsWithItsOldTextInTheB
   ASSERT_TRUE(PumpUntil([&] { return frame->Editor()->LineText(0) == "second"; }, 20000));
   EXPECT_TRUE(Boxes.empty());  // no changes: no question
   EXPECT_EQ(ReadWholeFile(dir_.File("WATCH.bak")), L"first\r\n");
+}
+
+// Saved under a new name, the window watches the file it just wrote: its
+// own save is no change by another program (no reload, no backup).
+TEST_F(AdvEditFrameTest, SaveAsWatchesTheNewFileAsItWasWritten) {
+  dir_.Write("OLD.LVL", "first\r\n");
+  const std::string path = dir_.File("OLD.LVL");
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER earlier{{now.dwLowDateTime, now.dwHighDateTime}};
+  earlier.QuadPart -= 36000000000ull;  // an hour ago
+  const FILETIME stamp{earlier.LowPart, earlier.HighPart};
+  SetFileTime(file, nullptr, nullptr, &stamp);
+  CloseHandle(file);
+  ASSERT_TRUE(OpenSourceFile(path, nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  static std::string target;
+  target = dir_.File("NEW.LVL");
+  RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+    lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
+    request.nFilterIndex = 1;
+    return true;
+  };
+  const bool saved = frame->Editor()->SaveAs();
+  RunTextFileDialog = nullptr;
+  ASSERT_TRUE(saved);
+  frame->Editor()->CheckFileChanged();
+  EXPECT_EQ(GetFileAttributesA(dir_.File("NEW.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// A library saved under the compiled libraries' filter is written compiled
+// beside, and the window keeps its file.
+TEST_F(AdvEditFrameTest, ALibrarySavedAsCompiledKeepsItsWindowsFile) {
+  dir_.Write("BANK.LVL", "PROC A\r\nEND\r\n");
+  const std::string path = dir_.File("BANK.LVL");
+  ASSERT_TRUE(OpenSourceFile(path, nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  static std::string target;
+  target = dir_.File("BANK2");
+  RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+    lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
+    request.nFilterIndex = 3;
+    return true;
+  };
+  const bool saved = frame->Editor()->SaveAs();
+  RunTextFileDialog = nullptr;
+  EXPECT_TRUE(saved);
+  EXPECT_NE(GetFileAttributesA(dir_.File("BANK2.lvc").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(frame->Editor()->FileName(), path);
 }
 
 TEST_F(AdvEditFrameTest, ControlKeysGoThroughTheProgramsCommands) {
@@ -489,6 +544,25 @@ class TFakeMenuSet : public TViewCommandSet {
  private:
   int set_;
 };
+
+// Far along a line longer than 255 characters, a link is read around the
+// caret.
+TEST_F(AdvEditFrameTest, LinksFarAlongALongLineAreReadAroundTheCaret) {
+  dir_.Write("LONG.LVL", "x = " + std::string(260, 'a') + " \"FAR.TXT\"\r\n");
+  ASSERT_TRUE(OpenSourceFile(dir_.File("LONG.LVL"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
+    ShortStr found;
+    QuotedStringAt(column, ShortStr(line), found);
+    text = found.Str();
+    return !text.empty();
+  };
+  frame->Editor()->GoTo(268, 0);
+  const bool enabled = frame->CommandEnabled(1023);
+  EditorHooks.QuotedStringAt = nullptr;
+  EXPECT_TRUE(enabled);
+}
 
 TEST_F(AdvEditFrameTest, WindowsUseTheShellsMenuSetsPositionsAndActions) {
   ShellCalls.list.clear();

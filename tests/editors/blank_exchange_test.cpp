@@ -387,6 +387,13 @@ TEST_F(BlankExchangeTest, AnotherBlankComesInUnderThisBlanksHeader)
     TBlankEditor editor(nullptr, path);
     editor.QuietLoad = true;
     ASSERT_EQ(editor.LoadFromFile(), loWritable);
+    // A font of this blank's own; the other blank names none, so the
+    // default font comes back with it.
+    editor.ResetEditorFont();
+    const LOGFONTA standard = editor.Font;
+    LOGFONTA own = standard;
+    own.lfHeight = standard.lfHeight * 3 + 7;
+    editor.UseLogFont(own);
     {
         BoxAnswer keep({IDNO});  // keep the existing file: nothing comes in
         EXPECT_FALSE(RunTextExchange(editor, source, FileModeRead, xfWindowsBlank, {}));
@@ -399,6 +406,7 @@ TEST_F(BlankExchangeTest, AnotherBlankComesInUnderThisBlanksHeader)
     EXPECT_EQ(editor.Blank.Formulae.at(0).Text(), "X := 1;");
     EXPECT_EQ(editor.Blank.Elements.size(), 1u);
     EXPECT_EQ(editor.FileName, path);
+    EXPECT_EQ(editor.Font.lfHeight, standard.lfHeight);
 }
 
 TEST_F(BlankExchangeTest, MutatedBlanksNeverReplaceTheOpenOne)

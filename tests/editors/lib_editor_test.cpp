@@ -17,6 +17,9 @@
 #include "tests/blanks/dialog_answer.h"
 #include "ui/grid_controls.h"
 #include "tests/core/cp1251.h"
+#include "tests/blanks/dialog_answer.h"
+#include "script/compiler/compiler_settings_dialog.h"
+#include "ui/grid_controls.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ protected:
         frame.reset();
         LibEditorServices = TLibEditorServices{};
         ChooseRoutineLine = savedChooser;
-        for (const char* name : {"BANK.LVL", "BANK.lvc", "BANK.bak", "PAY.SRC"})
+        for (const char* name : {"BANK.LVL", "BANK.lvc", "BANK.bak", "PAY.SRC", "NEWBANK.LVL", "NEWBANK.lvc", "NEWBANK.bak"})
             DeleteFileA((folder + "\\" + name).c_str());
         RemoveDirectoryA(folder.c_str());
     }
@@ -130,6 +133,82 @@ TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().substr(0, 3), "LVC");
     EXPECT_FALSE(editor->Document.Modified);
+}
+
+// A library's Save As starts at its name without the extension and offers
+// compiled libraries third: chosen, the compiled form is written beside and
+// the window keeps its file; saved as text under another name, the frame
+// names the new file.
+TEST_F(LibEditorTest, SaveAsWritesACompiledLibraryOrTheTextUnderTheNewName)
+{
+    Open("BANK.LVL", false, "PROC A\r\n");
+    static std::string target, started, filters;
+    static DWORD filter = 3;
+    RunTextFileDialog = [](OPENFILENAMEA& request, bool) {
+        started = request.lpstrFile;
+        filters.clear();
+        for (const char* item = request.lpstrFilter; *item; item += lstrlenA(item) + 1)
+            filters += std::string(item) + '|';
+        lstrcpynA(request.lpstrFile, target.c_str(), int(request.nMaxFile));
+        request.nFilterIndex = filter;
+        return true;
+    };
+    target = Path("NEWBANK");
+    SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFileAs, 0);
+    EXPECT_EQ(started, Path("BANK"));
+    EXPECT_NE(filters.find(Cp1251("Закрытые библиотеки")), std::string::npos);
+    std::ifstream compiled(Path("NEWBANK.lvc"), std::ios::binary);
+    std::string head(3, '\0');
+    compiled.read(head.data(), 3);
+    EXPECT_EQ(head, "LVC");
+    EXPECT_EQ(editor->FileName, Path("BANK.LVL"));
+
+    filter = 1;
+    target = Path("NEWBANK.LVL");
+    SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFileAs, 0);
+    RunTextFileDialog = nullptr;
+    EXPECT_EQ(editor->FileName, target);
+    EXPECT_EQ(Caption(), Cp1251("Редактор библиотек - NEWBANK.LVL"));
+}
+
+// In a source program's editor 1009 edits the program-wide compiler
+// settings; a library's editor has no such command.
+TEST_F(LibEditorTest, CompilerSettingsAreTheProgramsForASourceProgramOnly)
+{
+    Open("PAY.SRC", true, "x = 1\r\n");
+    EXPECT_TRUE(editor->CommandEnabled(1009));
+    const TCompilerSettings before = CompilerConfig.Settings;
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            auto& dialog = static_cast<TCompilerSettingsDialog&>(d);
+            dialog.Options->SetData(dialog.Options->GetData() ^ 2);
+        });
+        SendMessageA(frame->HWnd, WM_COMMAND, 1009, 0);
+        EXPECT_TRUE(answer.Seen);
+    }
+    EXPECT_NE(CompilerConfig.Settings.CodeOptions, before.CodeOptions);
+    CompilerConfig.Settings = before;
+    frame.reset();
+    Open("BANK.LVL", false, "PROC A\r\n");
+    EXPECT_FALSE(editor->CommandEnabled(1009));
+}
+
+// A source program's editor opens another file through the program's
+// source-file dialog.
+TEST_F(LibEditorTest, ASourceProgramOpensAnotherSourceFromTheSourceDialog)
+{
+    Open("PAY.SRC", true, "x = 1\r\n");
+    std::ofstream(Path("PAY2.SRC"), std::ios::binary) << "y = 2\r\n";
+    static std::string offered;
+    offered = Path("PAY2.SRC");
+    LibEditorServices.ChooseSourceFile = [](TWindowBase*, std::string& path) {
+        path = offered;
+        return true;
+    };
+    SendMessageA(frame->HWnd, WM_COMMAND, cmOpenTextFile, 0);
+    EXPECT_EQ(editor->FileName, offered);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), "y = 2");
+    DeleteFileA(offered.c_str());
 }
 
 int g_questions = 0;
