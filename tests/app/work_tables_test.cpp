@@ -99,6 +99,36 @@ TEST_F(ScriptTables, WorkTableRowsAreDeletedOnlyWhenTheNumberIsARow) {
   EXPECT_FALSE(FileExists(DbfFolder() + "__DELDBF.DBF"));
 }
 
+TEST_F(ScriptTables, WorkTableGoesToAnyPlaceTheCounterCanStandAndKeepsAnUnstoredRecord) {
+  const std::vector<std::string> out = RunBoth(With(kThreeRows, {
+      "ОБЪЕКТ(o, ТИП_СТРОКИ)",
+      "ОБЪЕКТ(e, ТИП_РАБ_ТАБЛИЦА)",
+      "e.СОЗДАТЬ(\"EMPTY\")",
+      "o.ДОБАВИТЬ(В_СТРОКУ(e.ПЕРЕЙТИ(1)) + \" \" + В_СТРОКУ(e.ПЕРЕЙТИ(-5)))",
+      "w.ОТКРЫТЬ(\"ROWS\")",
+      "x = w.ЧИТАТЬ",
+      "x = w.ЧИТАТЬ",
+      "x = w.ЧИТАТЬ",
+      // after a full read the counter stands after the last row
+      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР) + \" \" + В_СТРОКУ(w.ПЕРЕЙТИ(w.НОМЕР)))",
+      // the last row read, changed and not stored, outlives a move and is
+      // added as a row when the table closes
+      "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Итог\")",
+      "x = w.ПЕРЕЙТИ(1)",
+      "w.ЗАКРЫТЬ",
+      "o.ОТДАТЬ_СПИСОК(\"&out\")",
+  }));
+  EXPECT_EQ(out, (std::vector<std::string>{Text(17042) + " " + Text(17042), "4 " + Text(17042)}));
+  EXPECT_EQ(DbfRows("ROWS.DBF"),
+            (std::vector<std::string>{"Касса|10.25", "Банк|-3.0", "Авансы|99999999.99", "Итог|99999999.99"}));
+  // a number after the place behind the last row is still refused, named
+  ASSERT_TRUE(RunMayFail(kThreeRows)) << Said();
+  Boxes.clear();
+  ClearScriptMessages();
+  EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(w, ТИП_РАБ_ТАБЛИЦА)", "w.ОТКРЫТЬ(\"ROWS\")", "w.ПЕРЕЙТИ(5)"}));
+  EXPECT_TRUE(BoxHas(A("Неверный номер записи: 5"))) << Said();
+}
+
 TEST_F(ScriptTables, WorkTableSortsByTheFirstThirtyTwoNames) {
   // Lines are short: the name comes from a variable.
   std::string names;
