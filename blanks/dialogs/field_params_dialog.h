@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/color_chooser.h"
 #include "ui/dialog.h"
 
 class TButtonGroup;

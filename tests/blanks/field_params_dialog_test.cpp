@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -176,6 +177,8 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     };
     bool boldOn = false, chooseGreyed = false;
     std::string colourShown;
+    COLORREF sampleColour = 0;
+    std::pair<bool, bool> samplesEnabled;
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto& dialog = static_cast<TFieldParamsDialog&>(d);
@@ -195,6 +198,9 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
                 std::uint16_t choose = cmChooseTextColour;
                 c.OnBarButton(choose);
                 colourShown = Shown(coloursDialog.TextName);
+                sampleColour = coloursDialog.TextSample->Color;
+                samplesEnabled = {IsWindowEnabled(coloursDialog.TextSample->HWnd) != FALSE,
+                                  IsWindowEnabled(coloursDialog.BackSample->HWnd) != FALSE};
             });
             command = cmFieldColours;
             d.OnBarButton(command);
@@ -204,7 +210,9 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     FieldFontChooser = saved;
     FieldColourChooser = savedColours;
     EXPECT_TRUE(chooseGreyed);
-    EXPECT_EQ(colourShown, "#C80A14");
+    EXPECT_EQ(colourShown, "RGB: 200, 10, 20");
+    EXPECT_EQ(sampleColour, RGB(200, 10, 20));
+    EXPECT_EQ(samplesEnabled, std::make_pair(true, false)) << "a sample is live only while its box is ticked";
     EXPECT_EQ(field->TextColor, std::optional<std::uint32_t>(RGB(200, 10, 20)));
     EXPECT_FALSE(field->BackColor.has_value());
     EXPECT_TRUE(boldOn);
