@@ -144,11 +144,11 @@ public:
     COLORREF* BackOut = nullptr;
     TGridCheckBox* TextBox = nullptr;
     TGridCheckBox* BackBox = nullptr;
-    TWindow* TextName = nullptr;
-    TWindow* BackName = nullptr;
+    TColorSample* TextSample = nullptr;
+    TColorSample* BackSample = nullptr;
+    TRgbLabel* TextName = nullptr;
+    TRgbLabel* BackName = nullptr;
 };
-// "#RRGGBB".
-std::string ColourText(COLORREF colour);
 
 // What the controls of the kind and input type switch on: bit 0 height,
 // 1 decimals, 2 option 3, 3 options 1 and 8, 4 the source inputs and the
