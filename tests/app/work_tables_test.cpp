@@ -104,21 +104,26 @@ TEST_F(ScriptTables, WorkTableGoesToAnyPlaceTheCounterCanStandAndKeepsAnUnstored
       "ОБЪЕКТ(o, ТИП_СТРОКИ)",
       "ОБЪЕКТ(e, ТИП_РАБ_ТАБЛИЦА)",
       "e.СОЗДАТЬ(\"EMPTY\")",
-      "o.ДОБАВИТЬ(В_СТРОКУ(e.ПЕРЕЙТИ(1)) + \" \" + В_СТРОКУ(e.ПЕРЕЙТИ(-5)))",
+      // an empty table goes to its start, also for numbers below 1
+      "e.ПЕРЕЙТИ(1)",
+      "e.ПЕРЕЙТИ(-5)",
+      "o.ДОБАВИТЬ(В_СТРОКУ(e.НОМЕР))",
       "w.ОТКРЫТЬ(\"ROWS\")",
       "x = w.ЧИТАТЬ",
       "x = w.ЧИТАТЬ",
       "x = w.ЧИТАТЬ",
-      // after a full read the counter stands after the last row
-      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР) + \" \" + В_СТРОКУ(w.ПЕРЕЙТИ(w.НОМЕР)))",
-      // the last row read, changed and not stored, outlives a move and is
-      // added as a row when the table closes
+      // the last row read, changed and not stored, outlives the moves (to
+      // the place after the last row, where a full read leaves the counter,
+      // and back) and is added as a row when the table closes
       "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Итог\")",
-      "x = w.ПЕРЕЙТИ(1)",
+      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР))",
+      "w.ПЕРЕЙТИ(w.НОМЕР)",
+      "w.ПЕРЕЙТИ(1)",
+      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР))",
       "w.ЗАКРЫТЬ",
       "o.ОТДАТЬ_СПИСОК(\"&out\")",
   }));
-  EXPECT_EQ(out, (std::vector<std::string>{Text(17042) + " " + Text(17042), "4 " + Text(17042)}));
+  EXPECT_EQ(out, (std::vector<std::string>{"1", "4", "1"}));
   EXPECT_EQ(DbfRows("ROWS.DBF"),
             (std::vector<std::string>{"Касса|10.25", "Банк|-3.0", "Авансы|99999999.99", "Итог|99999999.99"}));
   // a number after the place behind the last row is still refused, named

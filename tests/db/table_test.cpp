@@ -314,6 +314,8 @@ TEST_F(Table, AnIntegerFieldThatCannotBeReadIsNoZero) {
   value = 5;
   EXPECT_FALSE(GetIntFieldOf(table->Cursor0(), id, nullptr, value));
   EXPECT_EQ(value, 0);
+  EXPECT_EQ(Boxes.size(), 1u) << "the engine's refusal is told";
+  Boxes.clear();
   ASSERT_EQ(Bde().BdePutField(table->Cursor0(), id, buffer.data(), nullptr), BDE_OK);
   value = 5;
   EXPECT_TRUE(GetIntFieldOf(table->Cursor0(), id, buffer.data(), value)) << "a blank field is 0 and true";
