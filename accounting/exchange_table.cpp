@@ -126,7 +126,7 @@ TFieldRecord* TFieldRecord::CreateFromRead(TExchangeTable& table, TPositionConte
       case TypeDate: {
         DayNumber day = kNoDate;
         // A blank date is no failure: it reads as no date.
-        table.GetDateField(context, field.Name, day);
+        read = table.ReadDateField(context, field.Name, day);
         value.SetDate(day);
         break;
       }

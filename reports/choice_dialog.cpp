@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/res_text.h"
+#include "db/tables/db_record.h"
 #include "ui/grid_controls.h"
 
 HelpReferenceShower ShowHelpReference = nullptr;
@@ -130,4 +131,7 @@ int TKeyedListView::RowOfItemNumber(int32_t number) {
   return finder ? finder->RowOfKey(number) : -1;
 }
 
-int32_t TKeyedListView::RecordKey(TRootObject*) { return -1; }
+int32_t TKeyedListView::RecordKey(TRootObject* record) {
+  const auto* row = dynamic_cast<const TDbRecord*>(record);
+  return row ? GetRecordId(*row) : -1;
+}

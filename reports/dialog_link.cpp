@@ -7,6 +7,7 @@
 
 #include "core/number_text.h"
 #include "core/text_ops.h"
+#include "reports/table_view_modal.h"
 #include "ui/application_base.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
@@ -99,14 +100,10 @@ bool TDialogLink::Reload() {
   if (Single) {
     if (!InitData()) return false;
   } else {
-    bool loaded = false;
-    if (HWND main = MainWindowHandle()) {
-      EnableWindow(main, FALSE);
-      loaded = LoadData();
-      EnableWindow(main, TRUE);
-    } else {
-      loaded = LoadData();
-    }
+    // nested: a main window an outer modal dialog disabled stays disabled
+    DisableInput();
+    const bool loaded = LoadData();
+    EnableInput();
     if (!loaded) {
       if (!InitData()) return false;
       Single = 1;

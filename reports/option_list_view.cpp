@@ -41,6 +41,12 @@ bool TOptionListView::IsOptionCommand(uint16_t command) {
   }
 }
 
+TTablePosition* TOptionListView::SaveLevelPosition() {
+  auto* position = new TTablePosition(this);
+  position->Column = position->FirstColumn;
+  return position;
+}
+
 bool TOptionListView::HasRows() { return RowCount() > 0; }
 bool TOptionListView::CurrentRowInside() { return CurRow >= 0 && CurRow < RowCount(); }
 
@@ -66,6 +72,10 @@ void TOptionListView::DoCommand(uint16_t& command) {
     ReportWindowCommand(this, command);
     return;
   }
+  // The report windows' shared handling first (cut and copy also put the
+  // selected cells on the clipboard as text), then the option's own action.
+  uint16_t shared = command;
+  ReportWindowCommand(this, shared);
   RunAction(command);
   command = 0;
 }

@@ -39,6 +39,8 @@ class TOptionListView : public TListTableView {
   void OnCommand(TMessage& msg) override;
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
+  // The level's saved position keeps the first visible column as its column.
+  TTablePosition* SaveLevelPosition() override;
   void GetData(void* buffer) override;
   void SetData(void* buffer) override;
   uint16_t DataSize() override;

@@ -90,7 +90,10 @@ void TSplitTableWindow::DrawDragLine(int y) {
 }
 
 void TSplitTableWindow::OnSetCursor(TMessage& msg) {
-  if (!LowerView || reinterpret_cast<HWND>(msg.WParam) != HWnd) {
+  // the bar is the edge between the upper status bar and the lower view, so
+  // the mouse on it is over a child that hands the message up to us
+  const HWND under = reinterpret_cast<HWND>(msg.WParam);
+  if (!LowerView || (under != HWnd && !IsChild(HWnd, under))) {
     DefaultProc(msg);
     return;
   }

@@ -285,12 +285,14 @@ void TDialog::AfterCreate() {
 
 void TDialog::OnCommand(TMessage& msg) {
   HWND self = HWnd;
-  WPARAM wParam = msg.WParam;
-  auto from = reinterpret_cast<HWND>(msg.LParam);
   TWindowBase::OnCommand(msg);
   // A handler may have closed a modeless dialog: nothing of it may be
-  // touched then.
+  // touched then (msg is the caller's record and still readable).
   if (!self || !IsWindow(self) || WindowObjectFromHandle(self) != this) return;
+  // read after the renumbering: an accelerator naming a push button has
+  // become that button's click
+  const WPARAM wParam = msg.WParam;
+  const auto from = reinterpret_cast<HWND>(msg.LParam);
   uint16_t code = HIWORD(wParam);
   uint16_t id = LOWORD(wParam);
   if (code == 0) {

@@ -130,7 +130,8 @@ class TAccountItem : public TTextItem {
 
 class TWordItem : public TFieldItem {
  public:
-  using TFieldItem::TFieldItem;
+  // dates and times of these kinds lay their parts out from the left
+  TWordItem(int32_t row, int32_t cellPart) : TFieldItem(row, cellPart) { HostFlags[1] = 1; }
   uint16_t Value = 0;
   uint32_t State = 0;
   uint16_t DataSize() override { return 2; }
@@ -142,7 +143,8 @@ class TWordItem : public TFieldItem {
 
 class TLongItem : public TFieldItem {
  public:
-  using TFieldItem::TFieldItem;
+  // dates and times of these kinds lay their parts out from the left
+  TLongItem(int32_t row, int32_t cellPart) : TFieldItem(row, cellPart) { HostFlags[1] = 1; }
   int32_t Value = 0;
   uint32_t State = 0;
   uint16_t DataSize() override { return 4; }

@@ -87,7 +87,7 @@ bool RunFileDialog(TWindowBase* owner, const ShortStr& title, TStringNode* filte
   const std::string defaultExtText = defaultExt.Str();
 
   OPENFILENAMEA record{};
-  record.lStructSize = sizeof record;
+  record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // the dialog of the older form, without a places bar
   record.hwndOwner = owner && IsValidPointer(owner) && owner->HWnd ? owner->HWnd : MainWindowHandle();
   record.lpstrFilter = filter.empty() || filter[0] == '\0' ? nullptr : filter.c_str();
   record.nFilterIndex = DWORD(filterIndex);

@@ -96,13 +96,11 @@ void Customise(HWND dialog) {
 
   int listWidth = client.right - 2 * margin - buttonWidth;
   if (listArea) SetWindowPos(listArea, nullptr, 0, 0, listWidth - margin, bottom - top, SWP_NOMOVE | SWP_NOZORDER);
-  // The buttons stand one gap apart; the margin itself would spread them
-  // over the dialog where a places bar makes the list's left edge wide.
-  const int gap = std::min(margin, buttonHeight / 2);
   if (HWND button = GetDlgItem(dialog, IDOK))
-    SetWindowPos(button, nullptr, listWidth + margin, top + gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(button, nullptr, listWidth + margin, top + margin, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   if (HWND button = GetDlgItem(dialog, IDCANCEL))
-    SetWindowPos(button, nullptr, listWidth + margin, top + 2 * gap + buttonHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(button, nullptr, listWidth + margin, top + 2 * margin + buttonHeight, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
 
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
   const std::string label = LoadResString(kTextFolderLabel).Str();
@@ -114,10 +112,7 @@ void Customise(HWND dialog) {
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
   }
-  // The path field reaches to the buttons' right edge: the margin is the
-  // list's left edge, which the places bar makes wide, so four margins
-  // would leave the path almost no room.
-  const int pathWidth = std::max(listWidth + buttonWidth - labelWidth, 8 * labelWidth / 3);
+  const int pathWidth = std::max<int>(client.right - labelWidth - 4 * margin, 8);
   // Rectangles as position and size.
   if (!MakeChild(dialog, 0, "STATIC", label, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, -1,
                  RECT{margin, bottom + margin + 3, labelWidth, fieldHeight}, font))
@@ -128,7 +123,7 @@ void Customise(HWND dialog) {
     return;
   if (!MakeChild(dialog, 0, "BUTTON", LoadResString(kTextChooseFolder).Str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                  kFolderChooseButtonId,
-                 RECT{listWidth + margin, top + 3 * gap + 2 * buttonHeight, buttonWidth, buttonHeight}, font))
+                 RECT{listWidth + margin, top + 3 * margin + 2 * buttonHeight, buttonWidth, buttonHeight}, font))
     return;
   SetWindowPos(dialog, nullptr, 0, 0, client.right + frameWidth, bottom + fieldHeight + 2 * margin + frameHeight,
                SWP_NOMOVE | SWP_NOZORDER);
@@ -198,7 +193,9 @@ ShortStr BrowseForFolder(TWindowBase* parent, const ShortStr& title, const Short
   char file[kPathBuffer + 1] = {};
   const std::string folder = initialFolder.Str(), caption = title.Str();
   OPENFILENAMEA record{};
-  record.lStructSize = sizeof record;
+  // the record of the older form: the dialog without the places bar, whose
+  // list starts one margin from the left
+  record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   record.hwndOwner = parent ? parent->HWnd : nullptr;
   record.hInstance = ProgramInstance();
   record.lpstrFilter = kFilter;

@@ -45,7 +45,17 @@ const std::vector<THolidayItem>& HolidayList() {
 
 void ForgetHolidays() { List().reset(); }
 
-bool HolidayFileName(ShortStr& path) { return FindInModulePath(ShortStr("holiday.ini"), path); }
+bool HolidayFileName(ShortStr& path) {
+  ShortStr found;
+  if (!FindInModulePath(ShortStr("holiday.ini"), found)) return false;
+  // a bare name found in the current folder would be looked up by the
+  // profile calls in the Windows folder: always hand on the full path
+  char full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameA(found.Str().c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  path = ShortStr(full);
+  return true;
+}
 
 uint32_t FileSizeOf(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -620,7 +620,10 @@ bool TNumberField::GetValue(long double& value) {
 
 void TNumberField::SetValue(long double value) {
   ShortStr text;
-  FloatToTextEx(MaxLen(), Decimals, Decimals, double(value), 0, Grouping, text);
+  // no typed decimals still shows a value's own (up to 6): what the field
+  // was given is not rounded away before anyone typed
+  const int places = Decimals == 0 ? kFreeDecimals : Decimals;
+  FloatToTextEx(MaxLen(), places, places, double(value), 0, Grouping, text);
   text = TrimShort(text);
   text.CutAt(MaxLen());
   ShortStr nan("NAN");

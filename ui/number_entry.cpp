@@ -118,7 +118,8 @@ void NormalizeNumberText(ShortStr& text, int& caret, const NumberFormat& format)
       }
       integer = grouped;
     }
-    if (d == 0 && format.Decimals != kFreeDecimals) pointShown = false;
+    // Without decimals a typed point stays (its digits go): the digits typed
+    // after it are refused instead of joining the whole part.
     out = negative ? ShortStr("-") : ShortStr();
     out += integer;
     if (pointShown) {

@@ -304,11 +304,9 @@ void TOverlayNumberEdit::Apply(const TNumberEditText& state) {
 }
 
 void TOverlayNumberEdit::OnChar(TMessage& msg) {
+  // "E" and "e" are allowed only so that a value shown in exponent form
+  // survives the filter; typed, they are refused like any other letter
   const char c = char(msg.WParam);
-  if (!Rules.Money && (c == 'E' || c == 'e')) {
-    DefaultProc(msg);
-    return;
-  }
   TNumberEditText state = State();
   switch (NumberEditChar(Rules, state, c)) {
     case NumberKeyAnswer::Handled: Apply(state); break;

@@ -18,8 +18,6 @@
 #include "ui/field_services.h"
 #include "ui/service_pending.h"
 
-uint8_t MoneyFieldDecimals = 2;
-
 namespace {
 
 constexpr long double kMoneyLimit = 999999999999999.99L;
@@ -42,6 +40,8 @@ bool ChooseAccount(TDialog* dialog, const ShortStr& title, ShortStr& code, bool 
 }
 
 }  // namespace
+
+uint8_t MoneyFieldDecimals() { return (NumberFormatFlags() & kNumberMoneyDecimals) ? 2 : 0; }
 
 bool MoneyTextToHundredths(const ShortStr& text, int64_t& hundredths) {
   std::string s;
@@ -115,7 +115,7 @@ bool TNumericValueField::ButtonAction(ShortStr& text) {
 }
 
 TMoneyValueField::TMoneyValueField(TDialog* dialog, int column, int line)
-    : TNumericValueField(dialog, column, line, 23, MoneyFieldDecimals, -kMoneyLimit, kMoneyLimit, MoneyGrouping()) {}
+    : TNumericValueField(dialog, column, line, 23, MoneyFieldDecimals(), -kMoneyLimit, kMoneyLimit, MoneyGrouping()) {}
 
 uint16_t TMoneyValueField::DataSize() { return 8; }
 
@@ -131,17 +131,26 @@ void TMoneyValueField::SetData(const void* buffer) {
   // Written from the exact count, never through a float.
   uint64_t magnitude = h < 0 ? uint64_t(0) - uint64_t(h) : uint64_t(h);
   std::string text = std::to_string(magnitude / 100);
-  if (MoneyFieldDecimals > 0) {
-    char cents[4];
-    std::snprintf(cents, sizeof cents, "%02u", unsigned(magnitude % 100));
+  char cents[4];
+  std::snprintf(cents, sizeof cents, "%02u", unsigned(magnitude % 100));
+  if (Decimals > 0) {
     text += '.';
     text += cents;
-    for (int i = 2; i < MoneyFieldDecimals; ++i) text += '0';
+    for (int i = 2; i < Decimals; ++i) text += '0';
+  } else if (magnitude % 100 != 0) {
+    // whole units are typed, but a stored sum keeps its kopecks until then
+    std::string part = cents;
+    if (part.back() == '0') part.pop_back();
+    text += '.' + part;
   }
   if (h < 0) text.insert(0, 1, '-');
   if (HWnd) {
-    SetWindowTextA(HWnd, text.c_str());
-    Normalize();
+    ShortStr shown(text);
+    int caret = 0;
+    NumberFormat format = Format();
+    if (Decimals == 0) format.Decimals = kFreeDecimals;  // the kopecks above stay shown
+    NormalizeNumberText(shown, caret, format);
+    SetWindowTextA(HWnd, shown.Str().c_str());
   } else {
     Title = text;
   }
@@ -154,7 +163,10 @@ void TMoneyValueField::GetData(void* buffer) {
 }
 
 TBigIntValueField::TBigIntValueField(TDialog* dialog, int column, int line)
-    : TNumericValueField(dialog, column, line, 18, kFreeDecimals, -kBigIntLimit, kBigIntLimit, MoneyGrouping()) {}
+    : TBigIntValueField(dialog, column, line, 18, kBigIntLimit) {}
+
+TBigIntValueField::TBigIntValueField(TDialog* dialog, int column, int line, uint8_t length, long double limit)
+    : TNumericValueField(dialog, column, line, length, kFreeDecimals, -limit, limit, MoneyGrouping()) {}
 
 uint16_t TBigIntValueField::DataSize() { return 8; }
 
@@ -171,12 +183,8 @@ void TBigIntValueField::GetData(void* buffer) {
   std::memcpy(buffer, &d, 8);
 }
 
-TDoubleValueField::TDoubleValueField(TDialog* dialog, int column, int line) : TBigIntValueField(dialog, column, line) {
-  Options = uint16_t((Options & 0xFF00) | 23);
-  MaxLength = 23;
-  TextLen = 24;
-  SetRange(-kMoneyLimit, kMoneyLimit);
-}
+TDoubleValueField::TDoubleValueField(TDialog* dialog, int column, int line)
+    : TBigIntValueField(dialog, column, line, 23, kMoneyLimit) {}
 
 // ------------------------------------------------------- date and time --
 

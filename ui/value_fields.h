@@ -23,7 +23,6 @@
 #include "ui/list_fields.h"
 
 // Decimals of money amounts.
-extern uint8_t MoneyFieldDecimals;
 // First of the eight texts of the value kinds.
 inline constexpr uint16_t kTextFirstValueKind = 14523;
 inline constexpr uint16_t kTextAccountNotFound = 14306;
@@ -53,12 +52,20 @@ class TMoneyValueField : public TNumericValueField {
   bool GetHundredths(int64_t& hundredths);
 };
 
+// Decimals of money fields: 2 with the amounts-with-kopecks number option,
+// whole units otherwise.
+uint8_t MoneyFieldDecimals();
+
 class TBigIntValueField : public TNumericValueField {
  public:
   TBigIntValueField(TDialog* dialog, int column, int line);
   uint16_t DataSize() override;
   void SetData(const void* buffer) override;
   void GetData(void* buffer) override;
+
+ protected:
+  // A 64-bit float field of another length and range.
+  TBigIntValueField(TDialog* dialog, int column, int line, uint8_t length, long double limit);
 };
 
 class TDoubleValueField : public TBigIntValueField {

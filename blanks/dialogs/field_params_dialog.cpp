@@ -132,27 +132,9 @@ LOGFONTA FontOfBytes(const TFieldFont& bytes)
 
 bool (*FieldFontChooser)(HWND owner, LOGFONTA& font) = &RunFontDialog;
 
-namespace {
-
-bool RunColourDialog(HWND owner, COLORREF& colour)
-{
-    static COLORREF custom[16] = {};
-    CHOOSECOLORA choose{};
-    choose.lStructSize = sizeof choose;
-    choose.hwndOwner = owner;
-    choose.rgbResult = colour;
-    choose.lpCustColors = custom;
-    choose.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorA(&choose))
-        return false;
-    colour = choose.rgbResult;
-    return true;
-}
-
-}  // namespace
-
-bool (*FieldColourChooser)(HWND owner, COLORREF& colour) = &RunColourDialog;
-
+// The program's colour chooser: the common colour dialog with the custom
+// colours kept for the run.
+bool (*FieldColourChooser)(HWND owner, COLORREF& colour) = &PickColor;
 
 TFieldColoursDialog* TFieldColoursDialog::Create(TWindowBase* parent, COLORREF text, COLORREF back)
 {
@@ -170,13 +152,13 @@ bool TFieldColoursDialog::BuildControls()
     const std::string choose = LoadResString(10462).Str();
     TextBox = TGridCheckBox::Create(this, LoadResString(10477).Str().c_str(), 2, 2);
     BackBox = TGridCheckBox::Create(this, LoadResString(10478).Str().c_str(), 2, 4);
-    TextSample = new (std::nothrow) TColorSample(this, 1, 3, 2, 26);
-    BackSample = new (std::nothrow) TColorSample(this, 1, 3, 4, 26);
-    TextName = TTextLabel::Create(this, RgbText(0).c_str(), 30, 2);
-    BackName = TTextLabel::Create(this, RgbText(0).c_str(), 30, 4);
-    return TextBox && BackBox && TextSample && BackSample && TextName && BackName && AddControl(TextBox, nullptr) &&
-           AddControl(BackBox, nullptr) && AddControl(TextSample, nullptr) && AddControl(BackSample, nullptr) &&
-           AddControl(TextName, nullptr) && AddControl(BackName, nullptr) &&
+    TextSample = new TColorSample(this, 1, 3, 2, 26);
+    BackSample = new TColorSample(this, 1, 3, 4, 26);
+    TextName = new TRgbLabel(this, 2, 30);
+    BackName = new TRgbLabel(this, 4, 30);
+    return TextBox && BackBox && AddControl(TextBox, nullptr) && AddControl(BackBox, nullptr) &&
+           AddControlEx(TextSample, nullptr, false, 0, false) && AddControlEx(BackSample, nullptr, false, 0, false) &&
+           AddControlEx(TextName, nullptr, false, 0, false) && AddControlEx(BackName, nullptr, false, 0, false) &&
            AddGridButton(52, 2, 10, 1, choose.c_str(), cmChooseTextColour) &&
            AddGridButton(52, 4, 10, 1, choose.c_str(), cmChooseBackColour) && AddStandardButtons(sbOk | sbCancel);
 }
@@ -192,14 +174,13 @@ void TFieldColoursDialog::UpdateControls()
     if (HWnd == nullptr || TextBox == nullptr || TextBox->HWnd == nullptr)
         return;
     const bool text = Checked(TextBox), back = Checked(BackBox);
-    // The samples and the names show the colours; each sample is usable,
-    // and each name shown, only while its box is on.
     TextSample->SetColor(TextColour);
     BackSample->SetColor(BackColour);
-    EnableControl(TextSample, text);
-    EnableControl(BackSample, back);
-    SetWindowTextA(TextName->HWnd, RgbText(TextColour).c_str());
-    SetWindowTextA(BackName->HWnd, RgbText(BackColour).c_str());
+    TextName->SetColor(TextColour);
+    BackName->SetColor(BackColour);
+    // a disabled sample shows its hatch instead of the colour
+    EnableWindow(TextSample->HWnd, text);
+    EnableWindow(BackSample->HWnd, back);
     ShowWindow(TextName->HWnd, text ? SW_SHOWNA : SW_HIDE);
     ShowWindow(BackName->HWnd, back ? SW_SHOWNA : SW_HIDE);
     if (TDialogButton* button = BarButtonWithCommand(cmChooseTextColour))

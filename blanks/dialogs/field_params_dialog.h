@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/color_chooser.h"
 #include "ui/dialog.h"
 
 class TButtonGroup;
@@ -147,8 +148,8 @@ public:
     TGridCheckBox* BackBox = nullptr;
     TColorSample* TextSample = nullptr;
     TColorSample* BackSample = nullptr;
-    TWindow* TextName = nullptr;
-    TWindow* BackName = nullptr;
+    TRgbLabel* TextName = nullptr;
+    TRgbLabel* BackName = nullptr;
 };
 
 // What the controls of the kind and input type switch on: bit 0 height,

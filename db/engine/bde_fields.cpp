@@ -156,8 +156,9 @@ bool GetIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, in
   // room for whatever the field holds: its own length or its text form
   std::vector<uint8_t> raw(FieldReadSize(desc), 0);
   if (notDbase || !IsFloatStored(desc.fieldType)) {
-    if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, raw.data(), &blank); })) || blank)
-      return true;
+    // a failed read is no value; only a blank field reads as 0
+    if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, raw.data(), &blank); }))) return false;
+    if (blank) return true;
     if (desc.fieldType == BDE_FLD_INT16 || desc.fieldType == BDE_FLD_UINT16) {
       int16_t v16;
       memcpy(&v16, raw.data(), 2);

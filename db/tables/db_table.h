@@ -205,6 +205,9 @@ class TDbTable : public TStorableObject {
   bool GetStringField(TPositionContext& c, const ShortStr& name, ShortStr& out);
   bool PutStringField(TPositionContext& c, const ShortStr& name, const ShortStr& text);
   bool GetDateField(TPositionContext& c, const ShortStr& name, DayNumber& out);
+  // As GetDateField, but a blank field is a good read giving kNoDate; false
+  // only when the field cannot be read or its date cannot be decoded.
+  bool ReadDateField(TPositionContext& c, const ShortStr& name, DayNumber& out);
   bool PutDateField(TPositionContext& c, const ShortStr& name, DayNumber day);
   bool GetIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t& out);
   bool PutIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t value);

@@ -169,6 +169,21 @@ bool TDbTable::GetDateField(TPositionContext& c, const ShortStr& name, DayNumber
   return out != kNoDate;
 }
 
+bool TDbTable::ReadDateField(TPositionContext& c, const ShortStr& name, DayNumber& out) {
+  out = kNoDate;
+  uint16_t field = FieldNumber(name);
+  const BdeFieldDesc* d = Desc(*this, field);
+  if (!d || d->fieldType != BDE_FLD_DATE) return false;
+  std::vector<uint8_t> raw;
+  uint8_t blank = 0;
+  if (!ReadField(*this, c, field, raw, blank)) return false;
+  if (blank) return true;
+  int32_t date = 0;
+  memcpy(&date, raw.data(), sizeof date);
+  out = EngineDateToDay(date);
+  return out != kNoDate;
+}
+
 bool TDbTable::PutDateField(TPositionContext& c, const ShortStr& name, DayNumber day) {
   if (c.Pairs) {
     ShortStr text;

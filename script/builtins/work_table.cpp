@@ -224,13 +224,18 @@ bool TWorkTable::GoToRow(TScriptContext* run, long double number)
 {
     if (Table == nullptr)
         return false;
-    const std::int32_t row = RowOfNumber(number);
-    if (row > Table->RowCount()) {
+    const std::int32_t number1 = RowOfNumber(number);
+    // the counter may stand after the last row (where a full read leaves it);
+    // only what the table itself refuses is out of range
+    if (!Table->SetRow(number1 < 1 ? 0 : number1 - 1)) {
         Report(run, TextNoSuchRow, NumberText(number));
         return false;
     }
-    DropCurrent();
-    return Table->SetRow(row < 1 ? 0 : row - 1);
+    // a record built or changed and not yet stored stays for Close to append;
+    // a row only read gives way to the row gone to
+    if (Current != nullptr && !Current->ValuesChanged)
+        DropCurrent();
+    return true;
 }
 
 bool TWorkTable::Sort(TScriptContext* run, const std::vector<ShortStr>& names)

@@ -2,6 +2,10 @@
 // information for the office-suite exporters.
 #include "sheet/exporters/office_helpers.h"
 
+#include <comdef.h>
+
+#include <stdexcept>
+
 #include "sheet/tasks/app_table.h"
 #include "sheet/tasks/cell_parts.h"
 #include "sheet/tasks/number_text.h"
@@ -63,7 +67,15 @@ otk::Graphic LoadGraphic(const otk::ServiceManager& serviceManager, const std::w
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   std::wstring url;
   if (!FileUrlFromPath(path, url)) return {};
-  otk::GraphicProvider provider = otk::GraphicProvider::Create(serviceManager, serviceManager);
+  // a suite without a graphic provider places no picture; the export goes on
+  otk::GraphicProvider provider;
+  try {
+    provider = otk::GraphicProvider::Create(serviceManager, serviceManager);
+  } catch (const std::exception&) {
+    return {};
+  } catch (const _com_error&) {
+    return {};
+  }
   if (!provider.IsValid()) return {};
   otk::PropertyValues descriptor;
   descriptor.emplace_back(L"URL", otk::VStr(url));

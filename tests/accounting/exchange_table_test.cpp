@@ -110,6 +110,18 @@ TEST_F(ExchangeTable, RowsWrittenReadBackFromTheFile) {
   EXPECT_EQ(table.RowCount(), 2);
 }
 
+TEST_F(ExchangeTable, ADateColumnThatCannotBeReadBuildsNoRow) {
+  TExchangeTable table(db, "DATES", TExchangeTable::kCreateAnew);
+  ASSERT_TRUE(table.AddField("DAY", TypeDate, 0, 8));
+  TFieldRecord record;
+  record.SetValue("DAY", Day(EncodeDayNumber(1, 2, 2003)), TypeDate);
+  ASSERT_TRUE(table.AppendRow(record));
+  // the engine refuses the read (no record buffer): not a row without a date
+  TPositionContext unread;
+  EXPECT_EQ(TFieldRecord::CreateFromRead(table, unread), nullptr);
+  Boxes.clear();
+}
+
 TEST_F(ExchangeTable, TheFileKeepsOemStrings) {
   MakePeople({{"Ёлка Жук", 1, kNoDate, false}});
   std::ifstream in(File("PEOPLE.DBF"), std::ios::binary);

@@ -28,6 +28,8 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
+#include "ui/drag_tracker.h"
+#include "ui/window_base.h"
 #include "ui/status_bar.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
@@ -187,6 +189,16 @@ TEST_F(MainMenu, TheToolbarAsksTheMainWindowForItsTooltips) {
   info.hdr.idFrom = 24320;
   EXPECT_TRUE(main->Toolbar->OnNotify(&info.hdr));
   EXPECT_EQ(std::string(info.szText), LoadResString(14037).Str());
+}
+
+TEST(ProgramCursors, TheSplitBarAndTheDragTrackerHaveTheProgramsOwn) {
+  for (const char* name : {"IDC_VSPLIT", "sizeNW", "sizeNS", "sizeSE", "sizeEW", "HeavyCross", "drag"})
+    EXPECT_NE(LoadCursorA(ProgramInstance(), name), nullptr) << name;
+  // the move zone shows its own cursor and another while dragging
+  TDragTracker tracker(nullptr);
+  ASSERT_NE(tracker.Zone[dzMove], nullptr);
+  EXPECT_NE(tracker.Zone[dzMove]->Cursor, tracker.Zone[dzMove]->SecondCursor);
+  EXPECT_NE(tracker.Zone[dzTop]->Cursor, LoadCursorA(nullptr, IDC_SIZENS));
 }
 
 TEST(TempFolders, PathsLevelsAndThePrivateFolder) {

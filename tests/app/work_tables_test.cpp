@@ -99,6 +99,41 @@ TEST_F(ScriptTables, WorkTableRowsAreDeletedOnlyWhenTheNumberIsARow) {
   EXPECT_FALSE(FileExists(DbfFolder() + "__DELDBF.DBF"));
 }
 
+TEST_F(ScriptTables, WorkTableGoesToAnyPlaceTheCounterCanStandAndKeepsAnUnstoredRecord) {
+  const std::vector<std::string> out = RunBoth(With(kThreeRows, {
+      "ОБЪЕКТ(o, ТИП_СТРОКИ)",
+      "ОБЪЕКТ(e, ТИП_РАБ_ТАБЛИЦА)",
+      "e.СОЗДАТЬ(\"EMPTY\")",
+      // an empty table goes to its start, also for numbers below 1
+      "e.ПЕРЕЙТИ(1)",
+      "e.ПЕРЕЙТИ(-5)",
+      "o.ДОБАВИТЬ(В_СТРОКУ(e.НОМЕР))",
+      "w.ОТКРЫТЬ(\"ROWS\")",
+      "x = w.ЧИТАТЬ",
+      "x = w.ЧИТАТЬ",
+      "x = w.ЧИТАТЬ",
+      // the last row read, changed and not stored, outlives the moves (to
+      // the place after the last row, where a full read leaves the counter,
+      // and back) and is added as a row when the table closes
+      "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Итог\")",
+      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР))",
+      "w.ПЕРЕЙТИ(w.НОМЕР)",
+      "w.ПЕРЕЙТИ(1)",
+      "o.ДОБАВИТЬ(В_СТРОКУ(w.НОМЕР))",
+      "w.ЗАКРЫТЬ",
+      "o.ОТДАТЬ_СПИСОК(\"&out\")",
+  }));
+  EXPECT_EQ(out, (std::vector<std::string>{"1", "4", "1"}));
+  EXPECT_EQ(DbfRows("ROWS.DBF"),
+            (std::vector<std::string>{"Касса|10.25", "Банк|-3.0", "Авансы|99999999.99", "Итог|99999999.99"}));
+  // a number after the place behind the last row is still refused, named
+  ASSERT_TRUE(RunMayFail(kThreeRows)) << Said();
+  Boxes.clear();
+  ClearScriptMessages();
+  EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(w, ТИП_РАБ_ТАБЛИЦА)", "w.ОТКРЫТЬ(\"ROWS\")", "w.ПЕРЕЙТИ(5)"}));
+  EXPECT_TRUE(BoxHas(A("Неверный номер записи: 5"))) << Said();
+}
+
 TEST_F(ScriptTables, WorkTableSortsByTheFirstThirtyTwoNames) {
   // Lines are short: the name comes from a variable.
   std::string names;

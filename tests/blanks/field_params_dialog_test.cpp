@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -175,9 +176,10 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
         colour = RGB(200, 10, 20);
         return true;
     };
-    bool boldOn = false, chooseGreyed = false, sampleGreyed = false, sampleEnabled = false;
-    COLORREF sampleShown = 0;
+    bool boldOn = false, chooseGreyed = false, sampleGreyed = false;
     std::string colourShown;
+    COLORREF sampleColour = 0;
+    std::pair<bool, bool> samplesEnabled;
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto& dialog = static_cast<TFieldParamsDialog&>(d);
@@ -198,8 +200,9 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
                 std::uint16_t choose = cmChooseTextColour;
                 c.OnBarButton(choose);
                 colourShown = Shown(coloursDialog.TextName);
-                sampleShown = coloursDialog.TextSample->Color;
-                sampleEnabled = IsWindowEnabled(coloursDialog.TextSample->HWnd) != FALSE;
+                sampleColour = coloursDialog.TextSample->Color;
+                samplesEnabled = {IsWindowEnabled(coloursDialog.TextSample->HWnd) != FALSE,
+                                  IsWindowEnabled(coloursDialog.BackSample->HWnd) != FALSE};
             });
             command = cmFieldColours;
             d.OnBarButton(command);
@@ -210,9 +213,9 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     FieldColourChooser = savedColours;
     EXPECT_TRUE(chooseGreyed);
     EXPECT_EQ(colourShown, "RGB: 200, 10, 20");
-    EXPECT_TRUE(sampleGreyed);
-    EXPECT_TRUE(sampleEnabled);
-    EXPECT_EQ(sampleShown, RGB(200, 10, 20));
+    EXPECT_TRUE(sampleGreyed) << "no colour ticked, no sample live";
+    EXPECT_EQ(sampleColour, RGB(200, 10, 20));
+    EXPECT_EQ(samplesEnabled, std::make_pair(true, false)) << "a sample is live only while its box is ticked";
     EXPECT_EQ(field->TextColor, std::optional<std::uint32_t>(RGB(200, 10, 20)));
     EXPECT_FALSE(field->BackColor.has_value());
     EXPECT_TRUE(boldOn);

@@ -299,6 +299,29 @@ TEST_F(Table, AnExceptionInsideAnEngineCallIsTheGeneralFailure) {
   EXPECT_EQ(Boxes[0].Text, Utf8ToAnsi("Ошибка при работе с базой данных."));
 }
 
+TEST_F(Table, AnIntegerFieldThatCannotBeReadIsNoZero) {
+  auto table = Make("INTS");
+  Append(*table, "one");
+  std::vector<uint8_t> buffer;
+  ASSERT_TRUE(AllocRecordBuffer(table->Cursor0(), buffer));
+  Bde().BdeSetToBegin(table->Cursor0());
+  ASSERT_EQ(Bde().BdeGetNextRecord(table->Cursor0(), BDE_NOLOCK, buffer.data(), nullptr), BDE_OK);
+  uint16_t id = table->FieldNumber("ID");
+  int32_t value = 5;
+  EXPECT_TRUE(GetIntFieldOf(table->Cursor0(), id, buffer.data(), value));
+  EXPECT_EQ(value, 1);
+  // the engine refuses the read (no record buffer): a failure, not a blank
+  value = 5;
+  EXPECT_FALSE(GetIntFieldOf(table->Cursor0(), id, nullptr, value));
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(Boxes.size(), 1u) << "the engine's refusal is told";
+  Boxes.clear();
+  ASSERT_EQ(Bde().BdePutField(table->Cursor0(), id, buffer.data(), nullptr), BDE_OK);
+  value = 5;
+  EXPECT_TRUE(GetIntFieldOf(table->Cursor0(), id, buffer.data(), value)) << "a blank field is 0 and true";
+  EXPECT_EQ(value, 0);
+}
+
 TEST_F(Table, DbaseNumbersReadBlanksAsZeroAndLeaveFieldTranslationOn) {
   auto table = Make("NUMS", kTableCreateIfMissing | kTableDbase | kTableDirect, false);
   table->SetOwnNumbering(true);

@@ -3,9 +3,12 @@
 // a record dialog run through a dialog link over a table window.
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/date_text.h"
 #include "core/day_number.h"
+#include "core/message_box.h"
+#include "db/tables/db_record.h"
 #include "demo_list_fixture.h"
 #include "reports/choice_dialog.h"
 #include "reports/dialog_link.h"
@@ -135,7 +138,11 @@ class TestListView : public TOptionListView {
   int ColumnCount() override { return 1; }
   void EditCurrent(bool add) override { ++Calls[add ? "add" : "edit"]; }
   void DeleteRecords() override { ++Calls["delete"]; }
-  void CopyRecords() override { ++Calls["copy"]; }
+  void CopyRecords() override {
+    ++Calls["copy"];
+    if (Calls["cells"] == 0) ++Calls["records before cells"];
+  }
+  void CopyLink() override { ++Calls["cells"]; }
   void PasteRecords() override { ++Calls["paste"]; }
   void SelectRows(bool select) override { ++Calls[select ? "select" : "unselect"]; }
   void Command175() override { ++Calls["175"]; }
@@ -182,6 +189,8 @@ TEST(OptionListView, OptionsSwitchCommandsOnAndEveryOptionCommandIsConsumed) {
       {olAdd, cmListPaste, true, "paste"},
       {olDelete, cmListDelete, true, "delete"},
       {olDelete, cmCut, true, "copy"},  // cut = copy, then delete
+      {olDelete, cmCut, true, "cells"},  // the cells as text first
+      {0, cmCopy, true, "cells"},
       {0, cmListDelete, false, nullptr},
       {olSelect, cmListSelectAll, true, "select"},
       {olSelect, cmListUnselect, true, "unselect"},
@@ -197,6 +206,7 @@ TEST(OptionListView, OptionsSwitchCommandsOnAndEveryOptionCommandIsConsumed) {
     ListHost list(c.Options, 3);
     EXPECT_EQ(list.Enabled(c.Command), c.Enabled) << c.Options << " " << c.Command;
     list.Command(c.Command);
+    EXPECT_EQ(list.View->Calls.count("records before cells"), 0u) << c.Command;
     if (c.Call)
       EXPECT_EQ(list.View->Calls[c.Call], 1) << c.Options << " " << c.Command;
     else
@@ -207,6 +217,21 @@ TEST(OptionListView, OptionsSwitchCommandsOnAndEveryOptionCommandIsConsumed) {
   EXPECT_TRUE(empty.Enabled(cmPrint));
   EXPECT_FALSE(empty.Enabled(cmListDelete));
   EXPECT_FALSE(empty.Enabled(cmCut));
+}
+
+TEST(OptionListView, TheSavedLevelPositionKeepsTheFirstVisibleColumn) {
+  ListHost list(0, 3);
+  list.View->CurRow = 2;
+  list.View->CurColumn = 3;
+  list.View->FirstColumn = 1;
+  list.View->TopRow = 1;
+  TTablePosition* position = list.View->SaveLevelPosition();
+  ASSERT_NE(position, nullptr);
+  EXPECT_EQ(position->Column, 1);
+  EXPECT_EQ(position->FirstColumn, 1);
+  EXPECT_EQ(position->Row, 2);
+  EXPECT_EQ(position->TopRow, 1);
+  DisposeObject(position);
 }
 
 TEST(OptionListView, StyleAndToggleFollowTheOptions) {
@@ -337,7 +362,13 @@ class KeyedView : public TKeyedListView {
   int RowCount() override { return int(Keys.size()); }
   int ColumnCount() override { return 1; }
   TKeyedRowFinder* ListObject() override { return &finder_; }
-  int32_t ItemNumberOfRow(int row) override { return row >= 0 && row < int(Keys.size()) ? Keys[size_t(row)] : -1; }
+  // the row's record: its ID is the item number
+  TRootObject* RowObject(int, int row, bool) override {
+    if (row < 0 || row >= int(Keys.size())) return nullptr;
+    auto* record = new TDbRecord;
+    record->Id = Keys[size_t(row)];
+    return record;
+  }
 
  private:
   struct Finder : TKeyedRowFinder {
@@ -401,8 +432,10 @@ class DemoPage : public TDialogLink {
   bool Valid = true;
   int Inits = 0;
   bool AddedControl = false, AddedButton = false;
+  std::function<void()> WhileLoading;
   bool LoadData() override {
     ++*Loads;
+    if (WhileLoading) WhileLoading();
     return !FailLoad;
   }
   bool InitData() override {
@@ -583,6 +616,31 @@ TEST(DialogLinks, InvalidLinkAndEmbeddedPage) {
   EXPECT_EQ(loads, 1) << "single mode initialises instead of loading";
   EXPECT_EQ(page->Inits, 2);
   DisposeObject(page);
+}
+
+HWND LinkMainWindow = nullptr;
+
+TEST(DialogLinks, LoadingDisablesTheMainWindowAndLeavesItAsItWas) {
+  LinkMainWindow = CreateWindowA("STATIC", "main", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(LinkMainWindow, nullptr);
+  const auto savedMain = BoxWindows.MainWindowHandle;
+  BoxWindows.MainWindowHandle = [] { return LinkMainWindow; };
+  int loads = 0;
+  auto* page = TDialogLink::Create<DemoPage>(true, nullptr, "page", bkBottom, false, nullptr, &loads);
+  ASSERT_NE(page, nullptr);
+  bool enabledWhileLoading = true;
+  page->WhileLoading = [&] { enabledWhileLoading = IsWindowEnabled(LinkMainWindow) != FALSE; };
+  // enabled, or disabled by an outer modal dialog: as it was afterwards
+  for (bool enabled : {true, false}) {
+    EnableWindow(LinkMainWindow, enabled);
+    enabledWhileLoading = true;
+    EXPECT_TRUE(page->Reload());
+    EXPECT_FALSE(enabledWhileLoading) << enabled;
+    EXPECT_EQ(IsWindowEnabled(LinkMainWindow) != FALSE, enabled);
+  }
+  DisposeObject(page);
+  BoxWindows.MainWindowHandle = savedMain;
+  DestroyWindow(LinkMainWindow);
 }
 
 // Embedded items: currency stays in hundredths; a disabled item whose cell

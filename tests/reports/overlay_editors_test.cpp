@@ -231,6 +231,23 @@ TEST_F(OverlayEditorTest, EveryKindOpensWithItsControls) {
   EXPECT_EQ(MakeOverlayEditor(9, demo->View, owner.get()), nullptr);
 }
 
+TEST_F(OverlayEditorTest, DatePartsOfNumberItemsStandAtTheLeft) {
+  struct Case {
+    int Item;  // 0 none, 1 a 16-bit item, 2 a 32-bit item
+    bool Left;
+  } const cases[] = {{0, false}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    if (c.Item == 1) owner->Item = std::make_unique<TWordItem>(0, 0);
+    else if (c.Item == 2) owner->Item = std::make_unique<TLongItem>(0, 0);
+    else owner->Item.reset();
+    owner->Value = TCellValue{};
+    auto* editor = dynamic_cast<TPartsOverlayEditor*>(owner->Open(4, 4));
+    ASSERT_NE(editor, nullptr) << c.Item;
+    EXPECT_EQ(editor->PartLeft[0] == editor->FrameWidth, c.Left) << c.Item << " " << editor->PartLeft[0];
+    PressKeyIn(editor->HWnd, VK_ESCAPE);
+  }
+}
+
 TEST_F(OverlayEditorTest, AnUntouchedEditorIsCancelledWhenIdle) {
   owner->Text = ShortStr("abc");
   TOverlayEditor* editor = owner->Open(0, 0);
@@ -420,11 +437,12 @@ TEST_F(OverlayEditorTest, TypedNumbersAndPastedSums) {
   auto* number = static_cast<TNumberOverlayEditor*>(owner->Open(1, 1));
   ASSERT_TRUE(number);
   std::vector<std::string> shown;
-  for (char c : std::string("12.50")) {
+  // a typed exponent letter is refused like any letter
+  for (char c : std::string("12.5e0")) {
     SendMessageA(number->Edit->HWnd, WM_CHAR, WPARAM(c), 1);
     shown.push_back(WindowText(number->Edit->HWnd));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"1", "12", "12.", "12.5", "12.50"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"1", "12", "12.", "12.5", "12.5", "12.50"}));
   PressKeyIn(number->Edit->HWnd, VK_RETURN);
   EXPECT_DOUBLE_EQ(owner->Value.AsDouble(), 12.5);
 

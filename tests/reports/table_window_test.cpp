@@ -294,7 +294,13 @@ TEST_F(TableWindows, SplitWindowKeepsTheLowerPaneWithinTheStatusBars) {
   POINT onBar{50, line};
   ClientToScreen(split->HWnd, &onBar);
   SetCursorPos(onBar.x, onBar.y);
-  SendMessageA(split->HWnd, WM_SETCURSOR, WPARAM(split->HWnd), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  // Windows asks the child under the mouse, which hands the question up
+  const HWND under = WindowFromPoint(onBar);
+  ASSERT_TRUE(IsChild(split->HWnd, under));
+  SendMessageA(under, WM_SETCURSOR, WPARAM(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), split->SplitCursor);
+  EXPECT_EQ(split->Dragging, 0);
+  SendMessageA(under, WM_SETCURSOR, WPARAM(under), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
   ASSERT_EQ(split->Dragging, 1);
   SendMessageA(split->HWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, line - 60));
   EXPECT_EQ(split->SplitY, line - 60);
@@ -328,7 +334,10 @@ TEST_F(TableWindows, SplitWithoutRowsCollapsesAndNegativeRowsGiveOnePane) {
   POINT onBar{40, line};
   ClientToScreen(collapsed->HWnd, &onBar);
   SetCursorPos(onBar.x, onBar.y);
-  SendMessageA(collapsed->HWnd, WM_SETCURSOR, WPARAM(collapsed->HWnd), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  const HWND under = WindowFromPoint(onBar);
+  ASSERT_TRUE(IsChild(collapsed->HWnd, under));
+  SendMessageA(under, WM_SETCURSOR, WPARAM(under), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  ASSERT_EQ(collapsed->Dragging, 1);
   SendMessageA(collapsed->HWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, line - 150));
   SendMessageA(collapsed->HWnd, WM_LBUTTONUP, 0, MAKELPARAM(40, line - 150));
   EXPECT_EQ(collapsed->LowerHeight, bar + 150);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "otk_call_table.h"
+#include "sheet/exporters/office_helpers.h"
 #include "sheet/otk/chart_document.h"
 #include "sheet/otk/configuration.h"
 #include "sheet/otk/graphics.h"
@@ -238,6 +239,23 @@ TEST(GraphicsTest, ProviderQueriesAndStoresWithMediaDescriptors) {
   EXPECT_FALSE(empty.IsValid());
   EXPECT_FALSE(empty.getDispatch());
   EXPECT_FALSE(otk::GraphicProvider(nullptr, c.sm).IsValid());
+}
+
+TEST(GraphicsTest, APictureIsLeftOutWhenTheSuiteHasNoGraphicProvider) {
+  Ctx c;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);  // a file that exists
+  RecordingObject* none = c.suite.New(L"none");
+  none->Answer(L"createInstance", otk::VObj(nullptr));
+  RecordingObject* refusing = c.suite.New(L"refusing");
+  refusing->Fail(L"createInstance", L"no such service", -1);
+  for (RecordingObject* factory : {none, refusing}) {
+    otk::Graphic graphic;
+    EXPECT_NO_THROW(graphic = tblx::LoadGraphic(otk::ServiceManager(factory), self)) << factory->label();
+    EXPECT_FALSE(graphic.IsValid()) << factory->label();
+    ASSERT_FALSE(factory->Log().empty());
+    EXPECT_EQ(factory->Log().back(), L"createInstance(BSTR:com.sun.star.graphic.GraphicProvider)");
+  }
 }
 
 }  // namespace

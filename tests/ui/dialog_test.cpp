@@ -379,9 +379,15 @@ TEST_F(Dialogs, BarButtonThatEndsTheDialogAnswersItsCommand) {
   ASSERT_NE(button, nullptr);
   d->Steps = {[button](ScriptedDialog&) { SendMessageA(button->HWnd, BM_CLICK, 0, 0); }};
   EXPECT_EQ(d->Execute(), 42);
-  // The same object runs again.
-  d->NextStep = 0;
-  EXPECT_EQ(d->Execute(), 42);
+  // The same object runs again; a menu command or an accelerator naming the
+  // button acts as its click.
+  for (WORD code : {0, 1}) {
+    d->NextStep = 0;
+    d->Steps = {[button, code](ScriptedDialog& self) {
+      PostMessageA(self.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button->HWnd), code), 0);
+    }};
+    EXPECT_EQ(d->Execute(), 42) << code;
+  }
   DisposeObject(d);
 }
 

@@ -75,6 +75,7 @@ TEST(NumberText, NormalisedFormsOfTypedTexts) {
       {"-0", 2, false, "-0.00"},      {"12.345", 2, false, "12.34"}, {"1234567", 0, true, "1 234 567"},
       {"1 234", 0, true, "1 234"},    {"12,5", 255, false, "12.5"},  {"1.2345678", 255, false, "1.234567"},
       {"1x2", 255, false, "12"},      {"12-", 255, false, "-12"},    {"0", 0, false, "0"},
+      {"1234.", 0, false, "1234."},   {"12.5", 0, false, "12."},
   };
   for (const auto& c : cases) {
     NumberFormat format;

@@ -53,6 +53,19 @@ std::string FolderOf(HWND dialog) {
   return folder;
 }
 
+RECT RectIn(HWND dialog, HWND item) {
+  RECT r{};
+  GetWindowRect(item, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The file list: the template's placeholder, or the shell view itself.
+HWND FileListArea(HWND dialog) {
+  if (HWND area = GetDlgItem(dialog, lst1)) return area;
+  return FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr);
+}
+
 class FileDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +142,10 @@ TEST_F(FileDialogs, FiltersShowInReverseOrderWithTheLastExtension) {
   std::vector<std::string> shown;
   ShortStr name("report");  // relative: the dialog opens in the start folder
   int index = 1;
+  int listLeft = -1, okWidth = 0;
   DialogStep step([&](HWND dialog) {
+    listLeft = RectIn(dialog, FileListArea(dialog)).left;
+    okWidth = RectIn(dialog, GetDlgItem(dialog, IDOK)).right - RectIn(dialog, GetDlgItem(dialog, IDOK)).left;
     HWND types = GetDlgItem(dialog, cmb1);
     int count = int(SendMessageA(types, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -141,6 +157,9 @@ TEST_F(FileDialogs, FiltersShowInReverseOrderWithTheLastExtension) {
   });
   ASSERT_TRUE(RunFileDialog(nullptr, ShortStr("save"), filters, index, fdSave, name));
   EXPECT_EQ(shown, (std::vector<std::string>{"C", "B", "A"}));
+  // the dialog of the older form: no places bar left of the list
+  EXPECT_GE(listLeft, 0);
+  EXPECT_LT(listLeft, okWidth / 2);
   EXPECT_EQ(name.Str(), "report.ccc") << "the default extension is the first filter's";
 }
 
@@ -179,6 +198,19 @@ TEST_F(FileDialogs, FolderChooserAnswersTheSelectedFolder) {
     if (pictures && *pictures) SaveWindowPicture(dialog, std::string(pictures) + "/folder-chooser.bmp");
     for (int id : {edt1, cmb13, cmb1})
       EXPECT_FALSE(GetDlgItem(dialog, id) && IsWindowVisible(GetDlgItem(dialog, id))) << id;
+    // the list starts one margin from the left (no places bar); the buttons
+    // stand a margin apart below its top
+    const RECT list = RectIn(dialog, FileListArea(dialog)), ok = RectIn(dialog, GetDlgItem(dialog, IDOK)),
+               cancel = RectIn(dialog, GetDlgItem(dialog, IDCANCEL)),
+               choose = RectIn(dialog, GetDlgItem(dialog, kFolderChooseButtonId)),
+               path = RectIn(dialog, GetDlgItem(dialog, kFolderPathFieldId));
+    const int margin = list.left, height = ok.bottom - ok.top;
+    EXPECT_LT(margin, (ok.right - ok.left) / 2);
+    EXPECT_EQ(ok.top, list.top + margin);
+    EXPECT_EQ(cancel.top, list.top + 2 * margin + height);
+    EXPECT_EQ(choose.top, list.top + 3 * margin + 2 * height);
+    EXPECT_EQ(choose.left, ok.left);
+    EXPECT_GT(path.right, path.left);
     second = BrowseForFolder(nullptr, ShortStr("again"), ShortStr(data)).Str();
     SelectItem(dialog, "2024");
     shown = FieldText(dialog);

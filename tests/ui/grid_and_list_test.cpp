@@ -244,6 +244,31 @@ TEST(Holidays, BadKeysEndTheReadingButKeepTheRulesBefore) {
   ForgetHolidays();
 }
 
+TEST(Holidays, TheFileInTheCurrentFolderIsFoundAndRead) {
+  char temp[MAX_PATH] = {}, previous[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  const std::string folder = std::string(temp) + "lv_holiday_here";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string path = folder + "\\holiday.ini";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const std::string body = "[HoliDay]\r\n0903=Here\r\n";
+  std::fwrite(body.data(), 1, body.size(), f);
+  std::fclose(f);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  ForgetHolidays();
+  ShortStr found;
+  EXPECT_TRUE(HolidayFileName(found));
+  EXPECT_EQ(lstrcmpiA(found.Str().c_str(), path.c_str()), 0) << found.Str();
+  std::string name;
+  EXPECT_TRUE(IsHoliday(EncodeDayNumber(9, 3, 2024), &name));
+  EXPECT_EQ(name, "Here");
+  ForgetHolidays();
+  SetCurrentDirectoryA(previous);
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 TEST(Holidays, MutatedFilesAreReadSafely) {
   const std::string valid = "[HoliDay]\r\n01=First\r\n0701=Christmas\r\n08032010=Women\r\n";
   uint32_t seed = 12345;

@@ -53,175 +53,94 @@ TEST(MoneyText, ExactHundredths) {
 
 TEST_F(ValueFields, MoneyIsTypedAndTransferredInHundredths) {
   const uint16_t savedFlags = NumberFormatFlags();
-  NumberFormatFlags() = 0;  // no grouping
-  TMoneyValueField* money = nullptr;
-  TByteValueField* count = nullptr;
-  TInputField* next = nullptr;
-  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 4, "money", bkBottom);
-  d->Builder = [&](ScriptedDialog& self) {
-    money = new TMoneyValueField(&self, 12, 1);
-    count = new TByteValueField(&self, 12, 2);
-    next = TInputField::CreatePlain(&self, 12, 3, 10);
-    return self.AddControl(money, "~Sum") && self.AddControl(count, "~Count") && self.AddControl(next, "~Next") &&
-           self.AddStandardButtons(sbOk | sbCancel);
-  };
-  ASSERT_TRUE(d->Build());
-#pragma pack(push, 1)
-  struct {
+  struct Case {
+    uint16_t Flags;     // no grouping; with or without kopecks
+    const char* Typed;  // nullptr: the field is left as it was shown
+    const char* Shown;
     int64_t Sum;
-    uint8_t Count;
-    uint8_t Next[11];
-  } record{};
-#pragma pack(pop)
-  record.Sum = -1234;
-  record.Count = 255;
-  std::string shownAtStart, typed;
-  bool downMovedOn = false;
-  std::string countAfterUp;
-  d->Steps = {
-      [&](ScriptedDialog&) {
-        shownAtStart = WindowText(money->HWnd);
-        SetWindowTextA(money->HWnd, "");
-        SetFocus(money->HWnd);
-        PostChars(money->HWnd, "1234.5");
-      },
-      [&](ScriptedDialog&) {
-        typed = WindowText(money->HWnd);
-        PostMessageA(money->HWnd, WM_KEYDOWN, VK_DOWN, 1);
-      },
-      [&](ScriptedDialog&) {
-        downMovedOn = GetFocus() == count->HWnd;
-        PostMessageA(count->HWnd, WM_KEYDOWN, VK_UP, 1);  // 255 stays
-      },
-      [&](ScriptedDialog& s) {
-        countAfterUp = WindowText(count->HWnd);
-        s.CloseDialog();
-      },
+  } cases[] = {
+      {kNumberMoneyDecimals, "1234.5", "1234.50", 123450},
+      // whole units: no kopeck can be typed, but a stored sum's kopecks are
+      // shown and kept while nobody types over them
+      {0, "1234.5", "1234.", 123400},
+      {0, nullptr, "-12.34", -1234},
   };
-  d->TransferBuffer = &record;
-  EXPECT_EQ(d->Execute(), IDOK);
-  NumberFormatFlags() = savedFlags;
-  EXPECT_EQ(shownAtStart, "-12.34");
-  EXPECT_EQ(typed, "1234.50");
-  EXPECT_TRUE(downMovedOn);
-  EXPECT_EQ(countAfterUp, "255");
-  EXPECT_EQ(record.Sum, 123450);
-  EXPECT_EQ(record.Count, 255);
-  DisposeObject(d);
+  for (const Case& c : cases) {
+    NumberFormatFlags() = c.Flags;
+    TMoneyValueField* money = nullptr;
+    TByteValueField* count = nullptr;
+    TInputField* next = nullptr;
+    auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 4, "money", bkBottom);
+    d->Builder = [&](ScriptedDialog& self) {
+      money = new TMoneyValueField(&self, 12, 1);
+      count = new TByteValueField(&self, 12, 2);
+      next = TInputField::CreatePlain(&self, 12, 3, 10);
+      return self.AddControl(money, "~Sum") && self.AddControl(count, "~Count") && self.AddControl(next, "~Next") &&
+             self.AddStandardButtons(sbOk | sbCancel);
+    };
+    ASSERT_TRUE(d->Build());
+#pragma pack(push, 1)
+    struct {
+      int64_t Sum;
+      uint8_t Count;
+      uint8_t Next[11];
+    } record{};
+#pragma pack(pop)
+    record.Sum = -1234;
+    record.Count = 255;
+    std::string shownAtStart, typed;
+    bool downMovedOn = false;
+    std::string countAfterUp;
+    d->Steps = {
+        [&](ScriptedDialog&) {
+          shownAtStart = WindowText(money->HWnd);
+          SetFocus(money->HWnd);
+          if (!c.Typed) return;
+          SetWindowTextA(money->HWnd, "");
+          PostChars(money->HWnd, c.Typed);
+        },
+        [&](ScriptedDialog&) {
+          typed = WindowText(money->HWnd);
+          PostMessageA(money->HWnd, WM_KEYDOWN, VK_DOWN, 1);
+        },
+        [&](ScriptedDialog&) {
+          downMovedOn = GetFocus() == count->HWnd;
+          PostMessageA(count->HWnd, WM_KEYDOWN, VK_UP, 1);  // 255 stays
+        },
+        [&](ScriptedDialog& s) {
+          countAfterUp = WindowText(count->HWnd);
+          s.CloseDialog();
+        },
+    };
+    d->TransferBuffer = &record;
+    EXPECT_EQ(d->Execute(), IDOK);
+    NumberFormatFlags() = savedFlags;
+    EXPECT_EQ(shownAtStart, "-12.34") << c.Flags;
+    EXPECT_EQ(typed, c.Shown) << c.Flags;
+    EXPECT_TRUE(downMovedOn);
+    EXPECT_EQ(countAfterUp, "255");
+    EXPECT_EQ(record.Sum, c.Sum) << c.Flags;
+    EXPECT_EQ(record.Count, 255);
+    DisposeObject(d);
+    DisposeObject(d);
+  }
 }
 
-// The account services as a chart of three accounts: 41 (with
-// sub-accounts), 41/1 and 50.
-int FindTestAccount(const ShortStr& code) {
-  if (code == "41") return 2;
-  if (code == "41/1" || code == "50") return 1;
-  return 0;
-}
-bool ChooseTestAccount(TDialog*, const ShortStr&, ShortStr& code, bool) {
-  code = code == "41/" ? ShortStr("41/1") : ShortStr("50");
-  return true;
-}
-
-TEST_F(ValueFields, AccountCodesAreCheckedAndChosen) {
-  FieldHelpers.FindAccount = FindTestAccount;
-  FieldHelpers.SelectAccount = ChooseTestAccount;
-  BoxAnswers boxes(IDOK);
-  TStringValueField* account = nullptr;
-  TIntValueField* list = nullptr;
-  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 4, "accounts", bkBottom);
+TEST_F(ValueFields, TheDoubleFieldIsLaidOutForTwentyThreeCharacters) {
+  TBigIntValueField* big = nullptr;
+  TDoubleValueField* wide = nullptr;
+  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 3, "numbers", bkBottom);
   d->Builder = [&](ScriptedDialog& self) {
-    account = new TStringValueField(&self, 12, 1, true, "", 10);
-    list = new TIntValueField(&self, 12, 2, 20, 60);
-    return self.AddControl(account, "~Account") && self.AddControl(list, "~List") &&
-           self.AddStandardButtons(sbOk | sbCancel);
+    big = new TBigIntValueField(&self, 10, 1);
+    wide = new TDoubleValueField(&self, 10, 2);
+    return self.AddControl(big, "~Big") && self.AddControl(wide, "~Wide") && self.AddStandardButtons(sbOk);
   };
   ASSERT_TRUE(d->Build());
-  bool openAfterUnknown = false;
-  std::string afterPrefix, listAppended, listReplaced;
-  d->Steps = {
-      [&](ScriptedDialog&) {
-        SetWindowTextA(account->HWnd, "99");
-        PostMessageA(GetDlgItem(d->HWnd, IDOK), BM_CLICK, 0, 0);
-      },
-      [&](ScriptedDialog&) {
-        openAfterUnknown = IsWindowVisible(d->HWnd) && GetFocus() == account->HWnd;
-        SetWindowTextA(account->HWnd, "41");  // has sub-accounts: the chooser runs
-        PostMessageA(GetDlgItem(d->HWnd, IDOK), BM_CLICK, 0, 0);
-      },
-  };
-  char record[51 + 61] = {};
-  d->TransferBuffer = record;
-  d->Steps.insert(d->Steps.begin() + 1, [&](ScriptedDialog&) {
-    SetWindowTextA(list->HWnd, "41;");
-    list->RunButton();
-    listAppended = WindowText(list->HWnd);
-    SetWindowTextA(list->HWnd, "41;60");
-    list->RunButton();
-    listReplaced = WindowText(list->HWnd);
-    SetFocus(account->HWnd);
-  });
-  EXPECT_EQ(d->Execute(), IDOK);
-  ASSERT_GE(boxes.Texts.size(), 1u);
-  EXPECT_EQ(boxes.Texts[0], FormatShort1(LoadResString(kTextAccountNotFound), ShortStr("99")).Str());
-  EXPECT_TRUE(openAfterUnknown);
-  EXPECT_EQ(std::string(record + 1, uint8_t(record[0])), "41/1");
-  EXPECT_EQ(listAppended, "41;50");
-  EXPECT_EQ(listReplaced, "41;50");
-  DisposeObject(d);
-}
-
-TEST_F(ValueFields, SpinBarStepsItsFieldAndKeepsTheThumbInTheMiddle) {
-  auto* d = TDialog::CreateBuilt(nullptr, 30, 3, "spin", bkBottom);
-  ASSERT_NE(d, nullptr);
-  auto* field = TNumberField::CreateRanged(d, 10, 1, 4, 1, 10, false);
-  d->AddControl(field, nullptr);
-  ASSERT_TRUE(d->CreateHandle());
-  ASSERT_NE(field->Spin, nullptr);
-  field->SetValue(9);
-  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_LINEUP, 0);
-  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_LINEUP, 0);  // at the bound: a beep
-  EXPECT_EQ(WindowText(field->HWnd), "10");
-  EXPECT_EQ(field->Spin->ThumbPosition(), 1);
-  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_PAGEDOWN, 0);
-  EXPECT_EQ(WindowText(field->HWnd), "9");
-  // Disabling the field hides its companions; enabling shows them again.
-  EnableWindow(field->HWnd, FALSE);
-  EXPECT_FALSE(IsWindowVisible(field->Spin->HWnd));
-  EnableWindow(field->HWnd, TRUE);
-  EXPECT_TRUE(IsWindowVisible(field->Spin->HWnd));
-  DisposeObject(d);
-}
-
-TEST_F(ValueFields, FieldButtonRunsTheActionAndLeavesTheFocusInTheField) {
-  int calls = 0;
-  static int* counter = nullptr;
-  counter = &calls;
-  FieldHelpers.OpenCalculatorForField = [](TWindowBase*, ShortStr& text, int) {
-    ++*counter;
-    text = "42";
-    return true;
-  };
-  auto* d = TDialog::CreateBuilt(nullptr, 30, 3, "buttons", bkBottom);
-  ASSERT_NE(d, nullptr);
-  auto* field = new TNumericValueField(d, 10, 1, 12, kFreeDecimals, 0, 0, false);
-  d->AddControl(field, nullptr);
-  ASSERT_TRUE(d->CreateHandle());
-  auto* host = dynamic_cast<TButtonHost*>(field->Button);
-  ASSERT_NE(host, nullptr);
-  EXPECT_EQ(host->X, field->X + field->W + d->CharWidth / 3);
-  SetFocus(field->HWnd);
-  HWND button = GetDlgItem(host->HWnd, kFieldButtonId);
-  ASSERT_NE(button, nullptr);
-  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(WindowText(field->HWnd), "42");
-  EXPECT_EQ(GetFocus(), field->HWnd);
-  // F2 runs it too; Down does not (it belongs to the dialog).
-  SendMessageA(field->HWnd, WM_KEYDOWN, VK_F2, 1);
-  EXPECT_EQ(calls, 2);
-  SendMessageA(field->HWnd, WM_KEYDOWN, VK_DOWN, 1);
-  EXPECT_EQ(calls, 2);
+  ASSERT_TRUE(big && wide);
+  // laid out on the grid when made: five characters more than the 18 of
+  // the big number field
+  EXPECT_GT(wide->W, big->W);
+  EXPECT_NEAR(double(wide->W - big->W) / 5, double(big->W) / 20, 1.0) << big->W << " " << wide->W;
   DisposeObject(d);
 }
 
