@@ -87,11 +87,6 @@ bool TLibEditor::HandleCommand(uint16_t command)
             LibEditorServices.CheckLibrary(HWnd, FileName);
         }
         return true;
-    case cmSourceCompilerSettings:
-        // A source program compiles with the program-wide settings.
-        if (SourceProgram)
-            EditCompilerSettings(this, CompilerConfig.Settings);
-        return true;
     case cmCompileAndRun:
         if (SourceProgram && LibEditorServices.CompileAndRun)
             LibEditorServices.CompileAndRun(HWnd, FileName, NamePart());
@@ -142,7 +137,6 @@ bool TLibEditor::CommandEnabled(uint16_t command)
     switch (command) {
     case cmCompilerSettings: return SourceProgram;
     case cmCompileAndRun: return SourceProgram;
-    case cmSourceCompilerSettings: return SourceProgram;
     // A library is checked routine by routine.
     case cmCompileSource: return SourceProgram || LibEditorServices.CheckLibrary != nullptr;
     case cmChooseRoutine: return !SourceProgram;

@@ -13,7 +13,6 @@
 
 // Commands of the library editor.
 enum : uint16_t {
-    cmSourceCompilerSettings = 1009,
     cmCompileSource = 1012,
     cmChooseRoutine = 1013,
     cmExportProgramSet = 1022,

@@ -220,27 +220,6 @@ int WINAPI AnswerNo(HWND, LPCSTR text, LPCSTR, UINT)
 
 // The file's options decide its code page; a changed one in the options
 // dialog, answered No to saving, reads the file again without writing it.
-// Command 1009 of a source program edits the program-wide compiler
-// settings in their dialog; a library has no such command.
-TEST_F(LibEditorTest, ASourceProgramsCompilerSettingsAreTheProgramWideOnes)
-{
-    Open("PAY.SRC", true, "x = 1\r\n");
-    EXPECT_TRUE(editor->CommandEnabled(cmSourceCompilerSettings));
-    const TCompilerSettings saved = CompilerConfig.Settings;
-    CompilerConfig.Settings.CodeOptions = 0;
-    {
-        DialogAnswer answer(IDOK, [](TDialog& d) { static_cast<TCompilerSettingsDialog&>(d).Options->SetData(2); });
-        SendMessageA(frame->HWnd, WM_COMMAND, cmSourceCompilerSettings, 0);
-        EXPECT_TRUE(answer.Seen);
-    }
-    EXPECT_EQ(CompilerConfig.Settings.CodeOptions, CompilerSettingsFromBoxes(0, 2));
-    EXPECT_NE(CompilerConfig.Settings.CodeOptions, 0);
-    CompilerConfig.Settings = saved;
-    frame.reset();
-    Open("BANK.LVL", false, "x = 1\r\n");
-    EXPECT_FALSE(editor->CommandEnabled(cmSourceCompilerSettings));
-}
-
 TEST_F(LibEditorTest, FileOptionsChangeTheCodePageAndReloadWithoutWriting)
 {
     LibEditorServices.InWindowsCodePage = [](bool, const std::string&) { return false; };
