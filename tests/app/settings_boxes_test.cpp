@@ -701,7 +701,7 @@ class SettingsBoxes : public KeyboardProgram {
            TScriptModule* module = CreateScriptModule(nullptr, "TEST", ModuleKindTextDocument, nullptr);
            bool parsed = false;
            {
-             TMarkedDocument document(module, {"&A&& &a&&"});
+             TMarkedDocument document(module, {"&A&& &A&&"});
              parsed = ParseFieldMarkup(document);
            }
            DisposeObject(module);
