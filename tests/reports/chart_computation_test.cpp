@@ -256,14 +256,16 @@ TEST(ChartComputationTest, AFailingSeriesIsNamedAndEverythingIsPutBack)
     EXPECT_FALSE(answer);
 }
 
-// A range that holds no point still answers with a scaled axis: the
+// A date range that holds no point still answers with a scaled axis: the
 // maximum 10 above the minimum and a step that is not 0.
 TEST(ChartComputationTest, AnEmptyRangeStillScalesTheAxis)
 {
     ChartHostSeam seam(0, 0);
+    if (!BuiltinsRegistered())
+        ASSERT_TRUE(BuiltinsInit());
     TChartDefinition definition(A("Пусто"), false, true);
-    definition.FromExpression = "5";
-    definition.ToExpression = "5";
+    definition.FromExpression = "01.12.26";
+    definition.ToExpression = "01.11.26";
     definition.Items = {{A("Ряд"), "X", 0}};
     bool answer = false;
     auto chart = Computed(definition, answer);

@@ -241,7 +241,7 @@ namespace {
 // it prints or paginates, as a user's click dispatched meanwhile would.
 class KnockingPrintout : public TPrintout {
  public:
-  KnockingPrintout() : TPrintout(nullptr, &ProgramPageSetup, "knock") {}
+  explicit KnockingPrintout(TWindowBase* owner) : TPrintout(owner, &ProgramPageSetup, "knock") {}
   bool CloseWhilePaginating = false, CloseWhilePrinting = false;
   int Resets = 0, Stops = 0;
   void ResetPages() override { ++Resets; }
@@ -278,8 +278,9 @@ class KnockingPrintout : public TPrintout {
 // Closing the preview while it prints waits for the job (the job still uses
 // the printout); a close during a pagination stops it and closes after it.
 TEST_F(TablePrinting, ThePreviewClosesOnlyWhenNothingRunsInIt) {
+  DemoList list(std::make_unique<CountingSource>(5), 0);
   LastPreviewZoom = 0;
-  auto* printing = new KnockingPrintout;
+  auto* printing = new KnockingPrintout(list.View);
   printing->CloseWhilePrinting = true;
   HWND frame = ShowPrintPreview(nullptr, printing);
   ASSERT_TRUE(frame);
@@ -290,7 +291,7 @@ TEST_F(TablePrinting, ThePreviewClosesOnlyWhenNothingRunsInIt) {
   SendMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(frame));
 
-  auto* paginating = new KnockingPrintout;
+  auto* paginating = new KnockingPrintout(list.View);
   paginating->CloseWhilePaginating = true;
   frame = ShowPrintPreview(nullptr, paginating);
   ASSERT_TRUE(frame);
@@ -304,7 +305,7 @@ TEST_F(TablePrinting, ThePreviewClosesOnlyWhenNothingRunsInIt) {
 // page without paginating again.
 TEST_F(TablePrinting, PreviewHelpKeyAndScrollingKeepThePages) {
   LastPreviewZoom = 4;  // 200 %: the page is larger than the pane
-  auto* printout = new KnockingPrintout;
+  auto* printout = new KnockingPrintout(nullptr);
   HWND frame = ShowPrintPreview(nullptr, printout);
   ASSERT_TRUE(frame);
   const TPreviewState* state = PreviewStateOf(frame);
@@ -388,9 +389,10 @@ TEST_F(TablePrinting, TheDateStandsOnlyWithTheBottomTitles) {
     DeleteDC(dc);
     return rows;
   };
-  const int plain = rowsOnFirstPage(psShowPages);
-  EXPECT_EQ(rowsOnFirstPage(psShowPages | psShowDate | psShowTime), plain);
-  EXPECT_LT(rowsOnFirstPage(psShowPages | psShowBottomTitle | psShowDate), plain);
+  // Titles on each page: the first page has its foot too.
+  const int plain = rowsOnFirstPage(psShowPages | psTitlesOnEach);
+  EXPECT_EQ(rowsOnFirstPage(psShowPages | psTitlesOnEach | psShowDate | psShowTime), plain);
+  EXPECT_LT(rowsOnFirstPage(psShowPages | psTitlesOnEach | psShowBottomTitle | psShowDate), plain);
   // Without any decoration the grid has the whole page.
   EXPECT_GT(rowsOnFirstPage(0), plain);
 }

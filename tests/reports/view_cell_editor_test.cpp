@@ -412,6 +412,8 @@ TEST_F(ViewCellEditorTest, TheOptionBytesReachTheControls) {
   editor->End();
   editor->Options = defaults;
   editor->Options2 = ceChoiceMovesOn;
+  rows.Data[0].Name = "alpha";
+  TableViewGoTo(demo->View, 0, 0);
   editor->BeginAt(0, -1, true, false);
   Type("closing");
   EXPECT_TRUE(demo->View->CanClose());
