@@ -29,11 +29,14 @@ bool (*TableViewCtrlCCopies)() = nullptr;
 
 // ---- current cell and block ----
 bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify) {
-  // An edited row that is stored on leaving is stored before the move.
+  // An edited row that is stored on leaving is stored before the move. A
+  // check that fails reopens the failing cell there: the view stays.
   if (TViewCellEditor* editor = view->CellEditor; editor && (editor->Options & ceStoreOnLeave) && editor->Row >= 0 &&
       editor->Row != view->TargetRow && editor->ChangesPending && !editor->AppendAtEnd && !editor->Storing &&
-      !editor->Closing)
-    editor->CommitRow(false, true);
+      !editor->Closing) {
+    view->TargetRow = editor->Row;
+    if (!editor->CommitRow(false, true) && editor->ChangesPending) return false;
+  }
   int oldColumn = view->CurColumn, oldRow = view->CurRow, oldFirst = view->FirstColumn, oldTop = view->TopRow;
   view->CurColumn = std::clamp(column, 0, std::max(0, view->Columns - 1));
   view->CurRow = std::clamp(row, 0, std::max(0, TableViewDisplayRows(view) - 1));
