@@ -14,6 +14,7 @@
 #include "app/blank_bindings.h"
 #include "app/calculator_link.h"
 #include "app/chart_merge_command.h"
+#include "app/command_switches.h"
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
@@ -37,6 +38,7 @@
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/ext_action_hooks.h"
+#include "reports/table_view.h"
 #include "reports/account_window_bindings.h"
 #include "reports/account_window_shell.h"
 #include "db/database_services.h"
@@ -127,6 +129,7 @@ void BindFrameworkServices() {
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
     UserRightsHook = ApplyUserRights;
+    TableViewCtrlCCopies = [] { return CommandSwitches.AltAccel; };
     ScriptHost.LibraryPath = GetLibraryPath;
     ScriptHost.DbfPath = GetDbfPath;
     ScriptHost.FilterPath = GetFilterPath;

@@ -223,8 +223,12 @@ bool TChartDoc::Compute()
     double from = 0, to = 0;
     if (!XRange(from, to) || !MakePoints(from, to))
         return false;
-    if (Points.empty())
+    if (Points.empty()) {
+        // No points still gives the axis its scale (0 to 10), never a step 0.
+        if (!Error)
+            ScaleAxis();
         return !Error;
+    }
     Values.reset(CreateIntBuffer(int(items.size()), int(Points.size()), sizeof(double)));
     if (!Values)
         return false;

@@ -1,6 +1,7 @@
 // The chart list view, its window and the chooser.
 #include "reports/chart_list_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -51,9 +52,16 @@ std::shared_ptr<TChartDefinition> TChartListView::Current()
 
 TStringValueNode *TChartListView::RowItems(int row)
 {
-    if (row == kHeaderRow)
-        return ReportCells({{LoadResString(kTextColumnName).Str(), kNameColumn},
+    if (row == kHeaderRow) {
+        // The name column: at least its 50 characters, else the widest name.
+        int widest = TableViewColumnWidthFor(this, kNameColumn) - TableViewColumnWidthFor(this, tcPixels);
+        if (ChartDefinitionList)
+            for (const auto &definition : ChartDefinitionList->Entries())
+                widest = std::max(widest, TableViewTextWidth(this, ShortStr(definition->Name)));
+        const std::int32_t name = (kNameColumn & ~tcWidthMask) | tcPixels | std::min(widest, int(tcWidthMask));
+        return ReportCells({{LoadResString(kTextColumnName).Str(), name},
                             {LoadResString(kTextColumnKind).Str(), kKindColumn}});
+    }
     if (row < 0 || row >= RowCount())
         return nullptr;
     const TChartDefinition &definition = *ChartDefinitionList->Entries()[std::size_t(row)];
@@ -112,19 +120,14 @@ void TChartListView::DoCommand(std::uint16_t &command)
             EditDefinition(Current());
         break;
     case cmEditRow:
-        if (Mode == 1 && Current())
+        if (Current())
             EditDefinition(Current());
         break;
     case cmNewRow:
     case cmInsertRow:
-        if (Mode == 1)
-            EditDefinition(nullptr);
+        EditDefinition(nullptr);
         break;
     case cmDeleteSelection:
-        if (Mode == 0) {
-            TReportWindow::DoCommand(command);
-            return;
-        }
         DeleteCurrent();
         break;
     default: TReportWindow::DoCommand(command); return;
@@ -132,13 +135,15 @@ void TChartListView::DoCommand(std::uint16_t &command)
     command = 0;
 }
 
+// The chooser edits, adds and deletes as the list window does; only Enter
+// differs (it chooses).
 bool TChartListView::CommandEnabled(std::uint16_t command)
 {
     switch (command) {
-    case cmDeleteSelection: return Mode == 1 && Current() != nullptr;
+    case cmDeleteSelection:
     case cmEditRow:
     case cmNewRow:
-    case cmInsertRow: return Mode == 1;
+    case cmInsertRow: return true;
     case cmPrint:
     case cmPrintPreview:
     case cmPrintNow: return true;

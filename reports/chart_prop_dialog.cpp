@@ -49,7 +49,7 @@ enum : std::uint16_t {
 };
 constexpr std::int16_t kPropHelp = 2008;
 constexpr int kStepKinds = 7, kSeriesRows = 6;
-constexpr std::int32_t kItemNameColumn = 0x10014, kItemKindColumn = 0x1000C, kItemExpressionColumn = 0x50032;
+constexpr std::int32_t kItemNameColumn = 0x10014, kItemKindColumn = 0x10005, kItemExpressionColumn = 0x50032;
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 

@@ -519,6 +519,9 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     }
     case cmChartChanged:
     case cmBalancesChanged:
+    case cmPrint:
+    case cmPrintPreview:
+    case cmPrintNow:
       return true;
     case cmSharedDataRefresh:
       return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();

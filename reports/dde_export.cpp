@@ -307,14 +307,18 @@ bool DdeExcelExport(TTableView* view, bool selectionOnly, const std::string& boo
   if (!DdeExcelOpen(client, book, sheet)) return false;
   Written written = PokeHeader(client, view, DdeExcelItem);
   const std::string header = DdeExcelItem(kHeaderSheetRow, 1) + ":" + DdeExcelItem(kHeaderSheetRow, written.LastColumn);
-  bool ok = DdeExecute(client, "[Select(" + Quoted(header) + ")]") &&
-            DdeExecute(client, "[FONT.PROPERTIES(" + Quoted(DdeTableFontFace()) + "," + Quoted("BOLD") + ",14,,,,,,,)]") &&
-            DdeExecute(client, "[BORDER(,1,1,5,5)]") && DdeExecute(client, "[PATTERNS(1,,15)]");
+  // Every command is sent even when one before it failed: a refused
+  // format must not keep the rows or the final save from the workbook.
+  bool ok = DdeExecute(client, "[Select(" + Quoted(header) + ")]");
+  ok = DdeExecute(client, "[FONT.PROPERTIES(" + Quoted(DdeTableFontFace()) + "," + Quoted("BOLD") + ",14,,,,,,,)]") && ok;
+  ok = DdeExecute(client, "[BORDER(,1,1,5,5)]") && ok;
+  ok = DdeExecute(client, "[PATTERNS(1,,15)]") && ok;
   PokeRows(client, view, selectionOnly, DdeExcelItem, written);
   ok = ok && !client.Failed;
   const std::string columns = "c1:c" + std::to_string(written.LastColumn);
-  ok = DdeExecute(client, "[Select(" + Quoted(columns) + ")]") && DdeExecute(client, "[COLUMN.WIDTH(,,,3)]") &&
-       DdeExecute(client, "[SAVE()]") && ok;
+  ok = DdeExecute(client, "[Select(" + Quoted(columns) + ")]") && ok;
+  ok = DdeExecute(client, "[COLUMN.WIDTH(,,,3)]") && ok;
+  ok = DdeExecute(client, "[SAVE()]") && ok;
   DdeTerminate(client);
   return ok;
 }
@@ -351,14 +355,14 @@ bool DdeLotusExport(TTableView* view, bool selectionOnly, const std::string& boo
   DdeClientWindow client;
   if (!DdeLotusOpen(client, book, sheet)) return false;
   Written written = PokeHeader(client, view, DdeLotusItem);
-  const std::string range = "A4.." + DdeLotusColumnLetters(written.LastColumn) + "4";
+  const std::string range = "A4.." + DdeLotusColumnLetters(written.LastColumn + 1) + "4";
   const std::string face = DdeTableFontFace();
-  bool ok = LotusRun(client, "{STYLE-FONT-ALL " + face + ";12;off;off;off;" + range + "}") &&
-            LotusRun(client, "{STYLE-BORDER left;on;" + range + ";0;0}") &&
-            LotusRun(client, "{STYLE-BORDER right;on;" + range + ";0;0}") &&
-            LotusRun(client, "{STYLE-BORDER top;on;" + range + ";0;2}") &&
-            LotusRun(client, "{STYLE-BORDER bottom;on;" + range + ";0;2}") &&
-            LotusRun(client, "{STYLE-INTERIOR 95;;;;on;" + range + "}");
+  bool ok = LotusRun(client, "{STYLE-FONT-ALL " + face + ";12;off;off;off;" + range + "}");
+  ok = LotusRun(client, "{STYLE-BORDER left;on;" + range + ";0;0}") && ok;
+  ok = LotusRun(client, "{STYLE-BORDER right;on;" + range + ";0;0}") && ok;
+  ok = LotusRun(client, "{STYLE-BORDER top;on;" + range + ";0;2}") && ok;
+  ok = LotusRun(client, "{STYLE-BORDER bottom;on;" + range + ";0;2}") && ok;
+  ok = LotusRun(client, "{STYLE-INTERIOR 95;;;;on;" + range + "}") && ok;
   PokeRows(client, view, selectionOnly, DdeLotusItem, written);
   ok = ok && !client.Failed;
   ok = LotusRun(client, "{COLUMN-WIDTH-FIT-WIDEST a1.." + DdeLotusColumnLetters(written.LastColumn) +

@@ -101,6 +101,31 @@ void InitExportSubstCell(TExportSubstCell& item) {
   item.typeHint = 0;
 }
 
+namespace {
+
+// Every field zero, then the padding bytes at the end back to 170.
+template <typename T>
+void ZeroWithPadding(T& item) {
+  std::memset(static_cast<void*>(&item), 0, sizeof item);
+  std::memset(item.reserved, 0xAA, sizeof item.reserved);
+}
+
+template <typename T>
+void Clear(T& item) {
+  std::memset(static_cast<void*>(&item), 0, sizeof item);
+}
+
+}  // namespace
+
+void InitExportLineShape(TExportLineShape& item) { ZeroWithPadding(item); }
+void InitExportFrameShape(TExportFrameShape& item) { ZeroWithPadding(item); }
+void InitExportTextShape(TExportTextShape& item) { ZeroWithPadding(item); }
+void InitExportImageShape(TExportImageShape& item) { ZeroWithPadding(item); }
+void InitExportSubst(TExportSubst& item) { Clear(item); }
+void InitExportSimpleSubst(TExportSimpleSubst& item) { Clear(item); }
+void InitExportTableSubst(TExportTableSubst& item) { Clear(item); }
+void InitExportSubstRow(TExportSubstRow& item) { Clear(item); }
+
 TExportFont ExportFontFromLogFont(const LOGFONTA& font, const char* faceName) {
   TExportFont record{};
   record.faceName = faceName;

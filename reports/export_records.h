@@ -19,6 +19,13 @@ using TExportHeader = tblx::TableHeaderRecordT<char>;
 using TExportPageSetup = tblx::TablePageSetup;
 using TExportDefaults = tblx::TableDefaultsRecord;
 using TExportSubstCell = tblx::SubstRecordCellT<char>;
+using TExportLineShape = tblx::LineShapeRecord;
+using TExportFrameShape = tblx::FrameShapeRecord;
+using TExportTextShape = tblx::TextShapeRecordT<char>;
+using TExportImageShape = tblx::ImageShapeRecordT<char>;
+using TExportSimpleSubst = tblx::SubstRecordSimpleT<char>;
+using TExportTableSubst = tblx::SubstRecordTableT<char>;
+using TExportSubstRow = tblx::SubstRecordRowT<char>;
 
 inline constexpr uint32_t kExportPadding = 0xAAAAAAAA;
 
@@ -38,3 +45,13 @@ void InitExportHeader(TExportHeader& item);
 void InitExportPageSetup(TExportPageSetup& item);
 void InitExportDefaults(TExportDefaults& item);
 void InitExportSubstCell(TExportSubstCell& item);
+// Shape bodies: everything zero (no rectangle, no text), padding 170.
+void InitExportLineShape(TExportLineShape& item);
+void InitExportFrameShape(TExportFrameShape& item);
+void InitExportTextShape(TExportTextShape& item);
+void InitExportImageShape(TExportImageShape& item);
+// The substitution records: cleared (counts 0, pointers nil).
+void InitExportSubst(TExportSubst& item);
+void InitExportSimpleSubst(TExportSimpleSubst& item);
+void InitExportTableSubst(TExportTableSubst& item);
+void InitExportSubstRow(TExportSubstRow& item);

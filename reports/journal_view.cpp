@@ -299,7 +299,10 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalExportFiltered: return Filtered;
         case cmJournalLoadDataFile:
         case cmJournalExportAll:
-        case cmLegalRefSelectedText: return true;
+        case cmLegalRefSelectedText:
+        case cmPrint:
+        case cmPrintPreview:
+        case cmPrintNow: return true;
         case cmReplace: return ReplaceableColumn();
         case cmSharedDataRefresh: return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();
         default:

@@ -42,7 +42,10 @@ class TPrintAbortWindow : public TDialog {
   bool BuildControls() override {
     const TPrinterSettings& settings = PrinterSettings();
     const ShortStr on = LoadResString(kTextPrinterOn);
-    ShortStr device = settings.DeviceName();
+    // "%s %s %s %s": the word, the device, the word again, the port.
+    ShortStr device = on;
+    device += " ";
+    device += settings.DeviceName();
     device += " ";
     device += on;
     device += " ";

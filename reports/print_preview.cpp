@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -30,18 +31,36 @@ constexpr char kPageClass[] = "LvPreviewPage";
 constexpr uint16_t kTextScale = 13028, kTextPage = 13026, kTextOf = 13027;
 constexpr int kButtonHeight = 24, kGap = 5, kRoom = 10, kLargestStep = 50;
 
-// Buttons with a caption text show it; the others a sign (their text is
-// the tool tip's).
+// The toolbar: buttons with a caption text show it, the others a sign; every
+// button has its tool tip text; 0 is a separator.
 struct TButtonDef {
-  uint16_t Command, Caption;
+  uint16_t Command, Tip, Caption;
   const char* Sign;
 };
 constexpr TButtonDef kButtons[] = {
-    {cmPreviewFirst, 0, "|<"},         {cmPreviewPrevious, 0, "<"},         {cmPreviewNext, 0, ">"},
-    {cmPreviewLast, 0, ">|"},          {cmPreviewPrint, 13017, nullptr},    {cmPreviewPrintCurrent, 13019, nullptr},
-    {cmPreviewPrintDialog, 13038, nullptr}, {cmPreviewSetup, 13021, nullptr}, {cmPreviewClose, 13023, nullptr},
-    {cmPreviewHelp, 0, "?"},
+    {cmPreviewFirst, 13013, 0, "|<"},
+    {cmPreviewPrevious, 13014, 0, "<"},
+    {cmPreviewNext, 13015, 0, ">"},
+    {cmPreviewLast, 13016, 0, ">|"},
+    {0, 0, 0, nullptr},
+    {cmPreviewPrint, 13018, 13017, nullptr},
+    {cmPreviewPrintCurrent, 13020, 13019, nullptr},
+    {cmPreviewPrintDialog, 13039, 13038, nullptr},
+    {0, 0, 0, nullptr},
+    {cmPreviewSetup, 13022, 13021, nullptr},
+    {0, 0, 0, nullptr},
+    {cmPreviewClose, 13024, 13023, nullptr},
+    {0, 0, 0, nullptr},
+    {cmPreviewHelp, 13025, 0, "?"},
+    {0, 0, 0, nullptr},
 };
+
+// The tool tip text of a command; 0 for none.
+uint16_t TipOf(uint16_t command) {
+  for (const TButtonDef& b : kButtons)
+    if (b.Command != 0 && b.Command == command) return b.Tip;
+  return 0;
+}
 
 struct TPreview : TPreviewState {
   std::unique_ptr<TPrintout> Printout;
@@ -49,6 +68,10 @@ struct TPreview : TPreviewState {
   HDC PrinterDC = nullptr;
   SIZE PagePixels{0, 0};
   POINT Scroll{0, 0};
+  POINT Step{kLargestStep, kLargestStep};  // one scroll step of each bar
+  HWND Toolbar = nullptr;
+  std::vector<std::string> Captions;  // the buttons' texts, kept while they show
+  std::string Tip;  // the tool tip text being shown
   bool Printing = false;
   HWND Main = nullptr;
   bool MainWasEnabled = false;
@@ -61,10 +84,34 @@ void UpdateStatus(TPreview& p) {
                      " %    " + ResText(kTextPage) + " " + std::to_string(p.CurrentPage) + " " + ResText(kTextOf) + " " +
                      std::to_string(p.PageCount);
   SetWindowTextA(p.Status, text.c_str());
-  EnableWindow(GetDlgItem(p.Frame, cmPreviewFirst), p.CurrentPage > 1);
-  EnableWindow(GetDlgItem(p.Frame, cmPreviewPrevious), p.CurrentPage > 1);
-  EnableWindow(GetDlgItem(p.Frame, cmPreviewNext), p.CurrentPage < p.PageCount);
-  EnableWindow(GetDlgItem(p.Frame, cmPreviewLast), p.CurrentPage < p.PageCount);
+  const auto enable = [&](uint16_t command, bool on) {
+    SendMessageA(p.Toolbar, TB_ENABLEBUTTON, command, MAKELPARAM(on ? TRUE : FALSE, 0));
+  };
+  enable(cmPreviewFirst, p.CurrentPage > 1);
+  enable(cmPreviewPrevious, p.CurrentPage > 1);
+  enable(cmPreviewNext, p.CurrentPage < p.PageCount);
+  enable(cmPreviewLast, p.CurrentPage < p.PageCount);
+}
+
+// The scroll step of a range: the range halved until at most the largest
+// step, at least 1.
+int StepOf(int range) {
+  int step = std::max(1, range);
+  while (step > kLargestStep) step /= 2;
+  return std::max(1, step);
+}
+
+// The page window at the scroll offsets, clamped to the ranges.
+void PlacePage(TPreview& p) {
+  RECT client;
+  GetClientRect(p.Pane, &client);
+  const SIZE page = p.PagePixels;
+  p.Scroll.x = std::clamp<LONG>(p.Scroll.x, 0, std::max(0L, page.cx + kRoom - client.right));
+  p.Scroll.y = std::clamp<LONG>(p.Scroll.y, 0, std::max(0L, page.cy + kRoom - client.bottom));
+  SetScrollPos(p.Pane, SB_HORZ, p.Scroll.x, TRUE);
+  SetScrollPos(p.Pane, SB_VERT, p.Scroll.y, TRUE);
+  const int x = std::max(0L, (client.right - page.cx) / 2 - kGap), y = std::max(0L, (client.bottom - page.cy) / 2 - kGap);
+  MoveWindow(p.Page, x + kGap - p.Scroll.x, y + kGap - p.Scroll.y, page.cx, page.cy, TRUE);
 }
 
 // A fresh printer context, the page's screen size, its place in the pane
@@ -77,7 +124,8 @@ void LayOut(TPreview& p) {
   HDC screen = GetDC(nullptr);
   const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  SIZE page{MulDiv(paper.cx, dpiX * 10, 254), MulDiv(paper.cy, dpiY * 10, 254)};
+  // Millimetres at 25.6 to the inch, as the page has always been shown.
+  SIZE page{MulDiv(paper.cx, dpiX * 10, 256), MulDiv(paper.cy, dpiY * 10, 256)};
   RECT client;
   GetClientRect(p.Pane, &client);
   const int zoom = kPreviewZooms[p.ZoomIndex];
@@ -101,9 +149,8 @@ void LayOut(TPreview& p) {
     info.nPos = p.Scroll.y;
     SetScrollInfo(p.Pane, SB_VERT, &info, TRUE);
   }
-  GetClientRect(p.Pane, &client);
-  const int x = std::max(0L, (client.right - page.cx) / 2 - kGap), y = std::max(0L, (client.bottom - page.cy) / 2 - kGap);
-  MoveWindow(p.Page, x + kGap - p.Scroll.x, y + kGap - p.Scroll.y, page.cx, page.cy, TRUE);
+  p.Step = POINT{StepOf(page.cx + kRoom), StepOf(page.cy + kRoom)};
+  PlacePage(p);
   p.Printout->ResetPages();
   p.PageCount = std::max(1, p.Printout->PageCount());
   p.CurrentPage = std::clamp(p.CurrentPage, 1, p.PageCount);
@@ -140,13 +187,16 @@ void PrintPages(TPreview& p, int first, int last) {
   LayOut(p);
 }
 
-void Scroll(TPreview& p, int bar, int delta) {
-  (bar == SB_HORZ ? p.Scroll.x : p.Scroll.y) += delta;
-  LayOut(p);
+// Scrolling only moves the page: the pages stay as they are.
+void Scroll(TPreview& p, int bar, int steps) {
+  (bar == SB_HORZ ? p.Scroll.x : p.Scroll.y) += steps * (bar == SB_HORZ ? p.Step.x : p.Step.y);
+  PlacePage(p);
 }
 
 void Command(TPreview& p, uint16_t command) {
-  if (p.Printing && command != cmPreviewClose) return;
+  // The print job uses the printout until it returns: nothing, closing
+  // included, runs meanwhile.
+  if (p.Printing) return;
   switch (command) {
     case cmPreviewFirst: GoTo(p, 1); break;
     case cmPreviewPrevious: GoTo(p, p.CurrentPage - 1); break;
@@ -181,7 +231,11 @@ void Command(TPreview& p, uint16_t command) {
       }
       break;
     }
-    case cmPreviewClose: DestroyWindow(p.Frame); break;
+    case cmPreviewClose:
+      // A pagination that runs stops first; the close comes again after it.
+      if (p.Printout->StopPaginating()) PostMessageA(p.Frame, WM_COMMAND, cmPreviewClose, 0);
+      else DestroyWindow(p.Frame);
+      break;
     case cmPreviewHelp:
       if (DialogHelp.ShowTopic) DialogHelp.ShowTopic(kHelpPrintPreview);
       break;
@@ -196,10 +250,11 @@ bool Key(TPreview& p, WPARAM key) {
     case VK_NEXT: Command(p, cmPreviewNext); return true;
     case VK_END: Command(p, cmPreviewLast); return true;
     case VK_ESCAPE: Command(p, cmPreviewClose); return true;
-    case VK_LEFT: Scroll(p, SB_HORZ, -kLargestStep); return true;
-    case VK_RIGHT: Scroll(p, SB_HORZ, kLargestStep); return true;
-    case VK_UP: Scroll(p, SB_VERT, -kLargestStep); return true;
-    case VK_DOWN: Scroll(p, SB_VERT, kLargestStep); return true;
+    case VK_F1: Command(p, cmPreviewHelp); return true;
+    case VK_LEFT: Scroll(p, SB_HORZ, -1); return true;
+    case VK_RIGHT: Scroll(p, SB_HORZ, 1); return true;
+    case VK_UP: Scroll(p, SB_VERT, -1); return true;
+    case VK_DOWN: Scroll(p, SB_VERT, 1); return true;
     default: return false;
   }
 }
@@ -243,11 +298,11 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   if (p && (message == WM_HSCROLL || message == WM_VSCROLL)) {
     const int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
     switch (LOWORD(wParam)) {
-      case SB_LINEUP: case SB_PAGEUP: Scroll(*p, bar, -kLargestStep); break;
-      case SB_LINEDOWN: case SB_PAGEDOWN: Scroll(*p, bar, kLargestStep); break;
+      case SB_LINEUP: case SB_PAGEUP: Scroll(*p, bar, -1); break;
+      case SB_LINEDOWN: case SB_PAGEDOWN: Scroll(*p, bar, 1); break;
       case SB_THUMBTRACK: case SB_THUMBPOSITION:
         (bar == SB_HORZ ? p->Scroll.x : p->Scroll.y) = HIWORD(wParam);
-        LayOut(*p);
+        PlacePage(*p);
         break;
       default: break;
     }
@@ -267,7 +322,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (p && Key(*p, wParam)) return 0;
       break;
     case WM_MOUSEWHEEL:
-      if (p) Scroll(*p, SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? -kLargestStep : kLargestStep);
+      if (p) Scroll(*p, SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? -1 : 1);
       return 0;
     case WM_SIZE:
       if (p && p->Pane) {
@@ -276,7 +331,26 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case WM_HELP:
+      if (p) Command(*p, cmPreviewHelp);
       return TRUE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (p && header && header->code == TTN_GETDISPINFOA) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+        const uint16_t tip = TipOf(uint16_t(info->hdr.idFrom));
+        p->Tip = tip ? ResText(tip) : std::string();
+        info->lpszText = const_cast<char*>(p->Tip.c_str());
+        info->hinst = nullptr;
+        return 0;
+      }
+      break;
+    }
+    case WM_CLOSE:
+      if (p) {
+        Command(*p, cmPreviewClose);
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       if (p) {
         if (p->Main && IsWindow(p->Main)) EnableWindow(p->Main, p->MainWasEnabled);
@@ -346,21 +420,31 @@ HWND ShowPrintPreview(TWindowBase* owner, TPrintout* printout) {
   SetWindowLongPtrA(p->Frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(p));
   SetWindowContextHelpId(p->Frame, kHelpPrintPreview);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  int x = 2;
-  for (const TButtonDef& b : kButtons) {
-    const std::string caption = b.Sign ? std::string(b.Sign) : ResText(b.Caption);
-    HDC dc = GetDC(p->Frame);
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(p->Frame, dc);
-    HWND button = CreateWindowExA(0, "BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 1,
-                                  extent.cx + 12, kButtonHeight, p->Frame,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.Command)), nullptr, nullptr);
-    SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    x += extent.cx + 14;
+  p->Toolbar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+                               TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE, 0, 0, 10, kButtonHeight + 2, p->Frame,
+                               nullptr, nullptr, nullptr);
+  SendMessageA(p->Toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageA(p->Toolbar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageA(p->Toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
+  std::vector<std::string>& captions = p->Captions;
+  for (const TButtonDef& b : kButtons) captions.push_back(b.Sign ? std::string(b.Sign) : b.Caption ? ResText(b.Caption) : "");
+  std::vector<TBBUTTON> buttons;
+  for (size_t i = 0; i < std::size(kButtons); ++i) {
+    const TButtonDef& b = kButtons[i];
+    TBBUTTON button{};
+    button.iBitmap = I_IMAGENONE;
+    button.idCommand = b.Command;
+    button.fsState = TBSTATE_ENABLED;
+    button.fsStyle = b.Command ? BYTE(BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT) : BYTE(BTNS_SEP);
+    button.iString = b.Command ? reinterpret_cast<INT_PTR>(captions[i].c_str()) : 0;
+    buttons.push_back(button);
   }
+  SendMessageA(p->Toolbar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  SendMessageA(p->Toolbar, TB_AUTOSIZE, 0, 0);
+  RECT last{};
+  SendMessageA(p->Toolbar, TB_GETITEMRECT, buttons.size() - 1, reinterpret_cast<LPARAM>(&last));
+  int x = last.right + 2;
+  MoveWindow(p->Toolbar, 0, 0, x, kButtonHeight + 2, FALSE);
   const std::string zoomLabel = ResText(kTextScale) + ":  ";
   HWND label = CreateWindowExA(0, "STATIC", zoomLabel.c_str(), WS_CHILD | WS_VISIBLE, x + 6, 5, 70, 18, p->Frame,
                                nullptr, nullptr, nullptr);

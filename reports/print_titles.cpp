@@ -1,12 +1,17 @@
 // Title settings and their placeholders.
 #include "reports/print_titles.h"
 
+#include <windows.h>
+
 #include "accounting/requisites.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
+#include "core/path_names.h"
+#include "core/period_steps.h"
 #include "core/res_text.h"
 #include "core/short_str.h"
 #include "script/builtins/builtin_host.h"
+#include "script/runtime/script_host.h"
 
 bool (*TitleRequisiteText)(std::string_view name, ShortStr& out) = &GetRequisiteText;
 
@@ -41,7 +46,11 @@ std::string KeyValue(const std::string& key) {
   if (period) BuiltinHost.ReportingPeriod(first, last);
   if (period && key == LoadResString(kTextPeriodFirstKey).View()) return DateText(first);
   if (period && key == LoadResString(kTextPeriodLastKey).View()) return DateText(last);
-  if (period && key == LoadResString(kTextPeriodKey).View()) return DateText(first) + " - " + DateText(last);
+  if (period && key == LoadResString(kTextPeriodKey).View()) {
+    ShortStr caption;
+    PeriodCaption(first, DayNumber(last + 1), caption);  // a quarter, month or year by its name
+    return std::string(caption.View());
+  }
   ShortStr text;
   if (!key.empty() && TitleRequisiteText && TitleRequisiteText(key, text) && !text.Empty()) return std::string(text.View());
   return std::string(kUnknownKeyBlanks, ' ');
@@ -71,6 +80,17 @@ TPrintTitles ReadPrintTitles() {
   titles.TopLines = ReadLines("TopLine");
   titles.BottomLines = ReadLines("BottomLine");
   titles.Logo = ExpandTitlePlaceholders(ReadKey("Logo", std::string(LoadResString(kTextDefaultLogo).View())));
+  // A relative name that is not there as given is the database folder's.
+  if (!titles.Logo.empty() && !IsAbsolutePath(ShortStr(titles.Logo)) &&
+      GetFileAttributesA(titles.Logo.c_str()) == INVALID_FILE_ATTRIBUTES && ScriptHost.DatabasePath) {
+    ShortStr folder;
+    ScriptHost.DatabasePath(folder);
+    if (!folder.Empty()) {
+      std::string base(folder.View());
+      if (base.back() != '\\' && base.back() != '/') base += '\\';
+      titles.Logo = base + titles.Logo;
+    }
+  }
   titles.LogoAbove = IniReadInt(GetAppPrivateIniName(), kSection, "TopAlign", 0) == 1;
   titles.LogoHeight = IniReadInt(GetAppPrivateIniName(), kSection, "LogoHeight", -1);
   return titles;

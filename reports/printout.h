@@ -56,6 +56,8 @@ class TPrintout : public TRootObject {
   virtual bool HasPage(int page) { return page == 1; }
   virtual void PrintPage(HDC /*dc*/, int /*page*/, uint32_t /*flags*/, const RECT& /*band*/) {}
   virtual void PageSetupChanged() {}
+  // Asks a pagination that runs to stop; false when none runs.
+  virtual bool StopPaginating() { return false; }
   virtual SIZE PageSizePixels();
   virtual SIZE PageSizeMm();
   virtual SIZE Resolution();

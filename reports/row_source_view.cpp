@@ -42,7 +42,7 @@ ShortStr TRowSourceView::GetTitle() { return ShortStr(title_); }
 const char* TRowSourceView::SettingsSection() { return section_; }
 
 bool TRowSourceView::CommandEnabled(uint16_t command) {
-  if (command == cmReplace) return true;
+  if (command == cmReplace || command == cmPrint || command == cmPrintPreview || command == cmPrintNow) return true;
   return TTableView::CommandEnabled(command);
 }
 

@@ -395,7 +395,8 @@ void TStatementView::DoCommand(uint16_t& command) {
 }
 
 bool TStatementView::CommandEnabled(uint16_t command) {
-  if (command == cmNewStatement || command == cmRefresh || command == cmReload || command == cmPeriodChanged)
+  if (command == cmNewStatement || command == cmRefresh || command == cmReload || command == cmPeriodChanged ||
+      command == cmPrint || command == cmPrintPreview || command == cmPrintNow)
     return true;
   return TAccountTreeView::CommandEnabled(command);
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "reports/export_records.h"
+
 namespace {
 
 template <class Entry> auto LowerByTag(std::vector<Entry> &list, const std::string &tag)
@@ -112,8 +114,15 @@ void TSubstitutionSet::SetTableCell(const std::string &tag, const std::string &c
 const TExportSubst &TSubstitutionSet::Flatten()
 {
     auto flat = std::make_unique<TFlat>();
-    for (const TSimpleSubst &simple : SimpleList)
-        flat->Simples.push_back({simple.Tag.c_str(), simple.Value.c_str(), simple.Hint});
+    InitExportSubst(flat->Record);
+    for (const TSimpleSubst &simple : SimpleList) {
+        TExportSimpleSubst item;
+        InitExportSimpleSubst(item);
+        item.tag = simple.Tag.c_str();
+        item.value = simple.Value.c_str();
+        item.typeHint = simple.Hint;
+        flat->Simples.push_back(item);
+    }
     flat->TableParts.resize(TableList.size());
     for (std::size_t t = 0; t < TableList.size(); ++t) {
         const TTableSubst &table = TableList[t];
@@ -124,14 +133,29 @@ const TExportSubst &TSubstitutionSet::Flatten()
                 part.Names[std::size_t(column.Index)] = column.Name.c_str();
         part.Cells.resize(table.Rows.size());
         for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-            for (const TSubstCell &cell : table.Rows[r])
-                part.Cells[r].push_back({cell.Column, cell.Value.c_str(), cell.Hint});
-            part.Rows.push_back({std::int32_t(part.Cells[r].size()), part.Cells[r].empty() ? nullptr : part.Cells[r].data()});
+            for (const TSubstCell &cell : table.Rows[r]) {
+                TExportSubstCell item;
+                InitExportSubstCell(item);
+                item.column = cell.Column;
+                item.value = cell.Value.c_str();
+                item.typeHint = cell.Hint;
+                part.Cells[r].push_back(item);
+            }
+            TExportSubstRow row;
+            InitExportSubstRow(row);
+            row.cellCount = std::int32_t(part.Cells[r].size());
+            row.cells = part.Cells[r].empty() ? nullptr : part.Cells[r].data();
+            part.Rows.push_back(row);
         }
         const bool empty = part.Names.empty() || part.Rows.empty();
-        flat->Tables.push_back({table.Tag.c_str(), empty ? 0 : std::int32_t(part.Names.size()),
-                                empty ? nullptr : part.Names.data(), empty ? 0 : std::int32_t(part.Rows.size()),
-                                empty ? nullptr : part.Rows.data()});
+        TExportTableSubst item;
+        InitExportTableSubst(item);
+        item.tag = table.Tag.c_str();
+        item.columnCount = empty ? 0 : std::int32_t(part.Names.size());
+        item.columnNames = empty ? nullptr : part.Names.data();
+        item.rowCount = empty ? 0 : std::int32_t(part.Rows.size());
+        item.rows = empty ? nullptr : part.Rows.data();
+        flat->Tables.push_back(item);
     }
     flat->Record.simpleCount = std::int32_t(flat->Simples.size());
     flat->Record.simples = flat->Simples.empty() ? nullptr : flat->Simples.data();

@@ -74,6 +74,9 @@ LRESULT CALLBACK FindKeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   auto* msg = reinterpret_cast<MSG*>(lParam);
   if (code >= 0 && wParam == PM_REMOVE && ActiveFindDialog && msg && msg->message >= WM_KEYFIRST &&
       msg->message <= WM_KEYLAST) {
+    // Only the dialog's own handling: the framework's clipboard accelerators
+    // would turn Ctrl+C, Ctrl+X and Ctrl+V into commands the system dialog
+    // ignores, while its edit field does the clipboard keys itself.
     if (IsDialogMessageA(ActiveFindDialog, msg)) {
       msg->message = WM_NULL;
       msg->wParam = 0;
@@ -231,6 +234,9 @@ void OnFindMessage(TTableView* view, FINDREPLACEA* record) {
     bool all = record->Flags & FR_REPLACEALL;
     TWaiter* waiter = ShowWaiter(view->RowCount(), kSearchCaptionText, 2);
     if (all) view->BeginReplace();
+    // Replace all runs downwards from the current row whatever the direction
+    // an earlier find left in the record: the replace dialog shows no
+    // direction, so an upward run would skip the rows below unseen.
     int row = all ? view->CurRow : view->CurRow + (down || all ? 1 : -1);
     int replaced = 0;
     for (;;) {

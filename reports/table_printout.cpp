@@ -16,6 +16,7 @@
 #include "reports/table_view.h"
 #include "ui/dib.h"
 #include "ui/waiter.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ void DrawLine(HDC dc, int x, int y, const std::string& text, UINT align) {
 TTablePrintout::TTablePrintout(TTableView* view)
     : TPrintout(view, &ProgramPageSetup, nullptr), View(view) {
   if (!view) return;
+  if (TWindowBase* frame = view->HWnd ? WindowObjectFromHandle(TableViewFrame(view)) : nullptr) Owner = frame;
+  // Every print run takes the table font as it is now.
+  if (view->PrivateFont) {
+    DeleteObject(view->PrivateFont);
+    view->PrivateFont = nullptr;
+  }
   char caption[kDocumentNameLimit + 1] = {};
   if (view->HWnd) GetWindowTextA(TableViewFrame(view) ? TableViewFrame(view) : view->HWnd, caption, sizeof caption);
   DocumentName = caption[0] ? caption : std::string(view->GetCaption().View().substr(0, kDocumentNameLimit));
@@ -154,9 +161,11 @@ int TTablePrintout::TopBlock(HDC dc, bool draw) {
 
 int TTablePrintout::BottomBlock(HDC dc, bool draw) {
   const uint32_t flags = FlagsOf(PageSetup);
+  // The date, day and time belong to the bottom titles.
+  if (!(flags & psShowBottomTitle)) return 0;
   HFONT font = FontOr(sfTableColon);
   const int lineHeight = LineHeight(dc, font);
-  std::vector<std::string> lines = (flags & psShowBottomTitle) ? titles_.BottomLines : std::vector<std::string>{};
+  const std::vector<std::string>& lines = titles_.BottomLines;
   std::vector<std::string> stamps;
   for (const std::string* t : {&DateText, &DayText, &TimeText})
     if (!t->empty()) stamps.push_back(*t);
@@ -220,7 +229,9 @@ void TTablePrintout::LayOutPage(HDC dc, int number, const TTablePage& page, bool
   POINT origin;
   GetWindowOrgEx(dc, &origin);
   SetWindowOrgEx(dc, origin.x, origin.y - top, nullptr);
-  const SIZE grid{PageExtent.cx, std::max(1L, PageExtent.cy - top - bottom - kGridFootRoom)};
+  // Without decorations the grid takes the whole page.
+  const int footRoom = (flags & kDecorations) ? kGridFootRoom : 0;
+  const SIZE grid{PageExtent.cx, std::max(1L, PageExtent.cy - top - bottom - footRoom)};
   TCellRange block;
   const bool limit = SelectionOnly && TableViewSelection(View, block);
   if (limit) View->PrintLimit = block;

@@ -34,6 +34,10 @@ class TTablePrintout : public TPrintout {
   bool StopPagination = false;
 
   void ResetPages() override { Pages.clear(); }
+  bool StopPaginating() override {
+    if (Paginating) StopPagination = true;
+    return Paginating;
+  }
   int PageCount() override;
   bool HasPage(int page) override;
   void PrintPage(HDC dc, int page, uint32_t flags, const RECT& band) override;

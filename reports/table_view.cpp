@@ -256,12 +256,13 @@ void TTableView::DefaultProc(TMessage& msg) {
 
 void TTableView::AfterCreate() {
   TDocWindow::AfterCreate();
-  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 1, 1, 1, 0, 0};
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 1, 1, 1, 0, 0};
   SetScrollInfo(HWnd, SB_HORZ, &info, FALSE);
   SyncCaption(this);
 }
 
 bool TTableView::CanClose() {
+  if (CellEditor) CellEditor->End();  // a cell edit is dropped, not stored
   if (!TDocWindow::CanClose()) return false;
   if (CommandBusy && ViewKind != 2) return false;
   return !Reloading;
@@ -474,6 +475,23 @@ uint16_t TableViewStyle(TTableView* view) { return view->StyleWord; }
 
 ShortStr TableViewShownCellText(TTableView* view, int column, int row) {
   ShortStr text;
+  // The edited row shows the editor's copy; rows after an added one are
+  // the data rows one higher.
+  if (row >= 0 && view->CellEditor) {
+    int dataRow = row;
+    if (TStringValueNode* copy = view->CellEditor->PaintItems(row, dataRow)) {
+      int i = 0;
+      for (TListNode* n = copy; n; n = n->Next, ++i)
+        if (i == column) {
+          HeapStrToShort(static_cast<TStringValueNode*>(n)->Text, text);
+          break;
+        }
+      TListNode* owned = copy;
+      ListFreeAll(owned);
+      return text;
+    }
+    row = dataRow;
+  }
   if (TStringValueNode* item = view->CellItem(column, row)) {
     HeapStrToShort(item->Text, text);
     delete item;
@@ -547,8 +565,10 @@ void TTableView::UpdateScrollBars(bool full) {
   v.nPos = (TopRow + 1) / ScrollScale;
   SetScrollBar(HWnd, SB_VERT, v);
 
+  // The horizontal bar hides while every column fits. Its range counts the
+  // scrolled columns only: the position is the offset after the fixed ones.
   SCROLLINFO h{sizeof h};
-  h.fMask = SIF_POS | SIF_DISABLENOSCROLL;
+  h.fMask = SIF_POS;
   int scrolled = std::max(0, Columns - FixedColumnCount());
   int lastScrolled = scrolled > 0 ? Columns - 1 : 0;
   int hmax = (FirstColumn == 0 && LastColumn >= lastScrolled) ? 1 : std::max(1, scrolled);
@@ -560,7 +580,14 @@ void TTableView::UpdateScrollBars(bool full) {
     h.nPage = UINT(hmax == 1 ? 1 : std::min(visible, hmax));
   }
   h.nPos = FirstColumn + 1;
+  const bool shownBefore = (GetWindowLongA(HWnd, GWL_STYLE) & WS_HSCROLL) != 0;
   SetScrollBar(HWnd, SB_HORZ, h);
+  if (shownBefore != ((GetWindowLongA(HWnd, GWL_STYLE) & WS_HSCROLL) != 0)) {
+    // The client height changed: everything is painted anew, and the bars
+    // are set again after that paint.
+    FullRepaint = ScrollBarsPending = true;
+    InvalidateRect(HWnd, nullptr, TRUE);
+  }
 }
 
 static void AfterScroll(TTableView* view) {
@@ -683,6 +710,7 @@ void TableViewScrollIntoView(TTableView* view) {
 int TableViewLevel(TTableView* view) { return view->Level; }
 
 bool TableViewEnterLevel(TTableView* view, int row) {
+  if (view->CellEditor) view->CellEditor->End();
   TTablePosition* saved = view->SaveLevelPosition();
   view->LevelStack.push_back(saved);
   ++view->Level;
@@ -701,6 +729,7 @@ bool TableViewEnterLevel(TTableView* view, int row) {
 }
 
 void TableViewLeaveLevel(TTableView* view) {
+  if (view->CellEditor) view->CellEditor->End();
   if (view->Level == 0 || view->LevelStack.empty()) return;
   TTablePosition* saved = view->LevelStack.back();
   view->LevelStack.pop_back();

@@ -294,6 +294,9 @@ void TableViewScrollIntoView(TTableView* view);
 void TableViewCurrentMoved(TTableView* view);
 // The view that last gained the focus, nil when it is gone.
 extern TTableView* ActiveTableView;
+// The program runs with the switch that gives Ctrl+C to copying in every
+// table view (embedded views always copy with it); the shell sets it.
+extern bool (*TableViewCtrlCCopies)();
 
 // The program settings table views follow; the application fills them from
 // its options. Print marks: 0 plain, 1 light grey background, 2 underlined.

@@ -15,6 +15,7 @@
 #include "reports/table_printout.h"
 #include "reports/table_view_modal.h"
 #include "reports/view_cell_editor.h"
+#include "ui/overlay_editors.h"
 
 namespace {
 
@@ -24,8 +25,18 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
+bool (*TableViewCtrlCCopies)() = nullptr;
+
 // ---- current cell and block ----
 bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify) {
+  // An edited row that is stored on leaving is stored before the move. A
+  // check that fails reopens the failing cell there: the view stays.
+  if (TViewCellEditor* editor = view->CellEditor; editor && (editor->Options & ceStoreOnLeave) && editor->Row >= 0 &&
+      editor->Row != view->TargetRow && editor->ChangesPending && !editor->AppendAtEnd && !editor->Storing &&
+      !editor->Closing) {
+    view->TargetRow = editor->Row;
+    if (!editor->CommitRow(false, true) && editor->ChangesPending) return false;
+  }
   int oldColumn = view->CurColumn, oldRow = view->CurRow, oldFirst = view->FirstColumn, oldTop = view->TopRow;
   view->CurColumn = std::clamp(column, 0, std::max(0, view->Columns - 1));
   view->CurRow = std::clamp(row, 0, std::max(0, TableViewDisplayRows(view) - 1));
@@ -37,6 +48,7 @@ bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify) {
                  view->TopRow != view->PaintedTopRow || view->CurColumn != view->PaintedColumn ||
                  view->CurRow != view->PaintedRow;
   if (changed && notify) view->UpdateScrollBars(false);
+  if (view->CellEditor) view->CellEditor->RowChanged(view->CurRow);
   return changed;
 }
 
@@ -160,10 +172,8 @@ bool TTableView::CommandEnabled(uint16_t command) {
     case cmFind:
     case cmOpenRow:
     case cmOpenSecond:
-    case cmExportXml:
-    case cmPrint:
-    case cmPrintPreview:
-    case cmPrintNow: return true;
+    case cmExportXml: return true;
+    // Printing is for the windows that enable it (a chooser does not print).
     case cmSelectAll: return (StyleWord & tvsBlocks) != 0;
     case cmFindInFiles: return FindInFilesReady();
     case cmExportExcel: return OfficeAppAvailable(this, "EXCEL");
@@ -324,7 +334,8 @@ void TTableView::OnKeyDown(TMessage& msg) {
       else if (ctrl && key == 'H') handled = RunKeyCommand(this, cmReplace);
       else if (ctrl && key == 'V') handled = RunKeyCommand(this, cmPaste);
       else if (ctrl && key == 'X') handled = RunKeyCommand(this, cmCut);
-      else if (ctrl && key == 'C' && ViewKind == 2) handled = RunKeyCommand(this, cmCopy);
+      else if (ctrl && key == 'C' && (ViewKind == 2 || (TableViewCtrlCCopies && TableViewCtrlCCopies())))
+        handled = RunKeyCommand(this, cmCopy);
       else handled = false;
       break;
   }
@@ -467,10 +478,22 @@ void TTableView::OnLButtonDown(TMessage& msg) {
   SIZE ch = TableViewCharSize(this);
   ClickedColumn = onData ? column : -1;
   ClickedLine = offset.y / std::max<LONG>(1, ch.cy);
+  TViewCellEditor* editor = CellEditor;
+  if (editor) editor->ClickedOnEditedRow = shownRow > 0 && row == TargetRow;
   if (shownRow > 0) TargetRow = row;
   if (!HasFocus()) {
+    // A click that leaves the cell editor's control goes on at once; any
+    // other first click only brings the focus.
+    HWND focus = GetFocus();
+    const bool inEditor = editor && editor->Editor && editor->Editor->HWnd && focus &&
+                          (focus == editor->Editor->HWnd || IsChild(editor->Editor->HWnd, focus));
+    if (!inEditor) {
+      SetFocus(HWnd);
+      return;
+    }
+    if (shownRow == 0 && (editor->Options & ceStoreOnLeave)) editor->CommitRow(false, true);
     SetFocus(HWnd);
-    return;
+    if (!HWnd || !IsWindow(HWnd)) return;
   }
   if (shownRow == 0) {
     if (onData) {
@@ -483,13 +506,19 @@ void TTableView::OnLButtonDown(TMessage& msg) {
     }
     return;
   }
-  bool blockBefore = TableViewHasBlock(this);
-  bool sameCell = onData && column == CurColumn && row == CurRow;
   bool onPointer = !onData;
   if (onPointer) {
     column = CurColumn;
     TableViewDisplayToCell(this, PointerColumns, shownRow, column, row);
   }
+  // While a row is added, the other rows wait.
+  if (CellEditor && CellEditor->IsAppending() && row != CellEditor->Row) {
+    TargetRow = CurRow;
+    return;
+  }
+  bool blockBefore = TableViewHasBlock(this);
+  bool sameCell = onData && column == CurColumn && row == CurRow;
+  const bool onFolderColumn = onPointer && (StyleWord & tvsFolders) && shownColumn == 1;
   TableViewGoTo(this, column, row);
   bool opening = sameCell && !blockBefore;
   if (onPointer) opening = (StyleWord & tvsAppendRow) && row == RowCount() && row == CurRow;
@@ -501,8 +530,14 @@ void TTableView::OnLButtonDown(TMessage& msg) {
   bool dragged = blockNow && (after.Left != before.Left || after.Top != before.Top || after.Right != before.Right ||
                               after.Bottom != before.Bottom);
   if (dragged) return;
-  if (blockBefore && !blockNow) {
-    TableViewClearBlock(this);
+  if (onFolderColumn && !blockNow && CurRow < RowCount()) {
+    if (IsFolderRow(CurRow)) TableViewEnterLevel(this, CurRow);
+    else ExecuteCommand(this, cmOpenSecond, true);
+    return;
+  }
+  // A click that left the block as it was removes it.
+  if (blockBefore) {
+    if (TableViewHasBlock(this)) TableViewClearBlock(this);
     return;
   }
   if (!opening) return;
@@ -563,6 +598,8 @@ std::vector<std::string> TTableView::StatusItems() {
     if (TableViewSelection(this, range))
       std::snprintf(text, sizeof text, "%d-%d(%d)", range.Top + 1, range.Bottom + 1, range.Bottom - range.Top + 1);
     else if (CurRow >= count && (StyleWord & tvsAppendRow))
+      // The append row's mark: the locale's text 11009 is the database
+      // folder chooser's caption, which would say nothing here.
       std::snprintf(text, sizeof text, "*");
     else
       std::snprintf(text, sizeof text, "%d", CurRow + 1);

@@ -10,6 +10,7 @@
 #include "reports/table_status_bar.h"
 #include "reports/table_view.h"
 #include "reports/view_cell_editor.h"
+#include "ui/overlay_editors.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ struct Layout {
 int RowHeight(SIZE ch, int lines) { return ch.cy * lines + 3; }
 
 // Works out the displayed columns and rows of a client size.
-Layout LayOut(TTableView* view, SIZE size, bool readRows) {
+// Paper has no pointer or folder column: the printed columns get that room.
+Layout LayOut(TTableView* view, SIZE size, bool readRows, bool printing = false) {
   Layout layout;
   SIZE ch = TableViewCharSize(view);
   view->Columns = view->ColumnCount();
@@ -94,7 +96,7 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
     return c < kMaxUserColumns && view->UserWidths[c] >= 0 ? view->UserWidths[c] : fallback;
   };
   // The free width for a stretch column.
-  int others = view->PointerWidth + 1 + (view->FolderWidth ? view->FolderWidth + 1 : 0);
+  int others = printing ? 0 : view->PointerWidth + 1 + (view->FolderWidth ? view->FolderWidth + 1 : 0);
   bool firstStretch = true;
   for (int c = 0; c < view->Columns; ++c) {
     bool stretch = (header[size_t(c)] & tcStretch) && (c >= kMaxUserColumns || view->UserWidths[c] < 0);
@@ -110,8 +112,10 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
     ++n;
     x += width + 1;
   };
-  add(view->PointerWidth, -1);
-  if (view->FolderWidth) add(view->FolderWidth, -1);
+  if (!printing) {
+    add(view->PointerWidth, -1);
+    if (view->FolderWidth) add(view->FolderWidth, -1);
+  }
   int lastFull = -1;
   auto columnWidth = [&](int c) {
     if (c < kMaxUserColumns && view->UserWidths[c] >= 0) return view->UserWidths[c];
@@ -366,7 +370,9 @@ class GridPainter {
     if (printing_ && shownRow == 0) {
       lines_.Add({{0, top - 1}, {x, top - 1}});
     }
-    if (focused_ && enabled_ && !hasBlock_ && shownRow > 0 && row == view_->CurRow && !printing_) FocusOn(top, height);
+    // The current cell keeps its mark in a view without the focus too (the
+    // other pane of a split window).
+    if (enabled_ && !hasBlock_ && shownRow > 0 && row == view_->CurRow && !printing_) FocusOn(top, height);
     return x;
   }
 
@@ -639,7 +645,16 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   if (Reloading) return;
   int flags = 0;
   if (paintInfo.fErase || FullRepaint) flags |= pfErase;
-  if (HasFocus() || (FindDialog && IsWindow(FindDialog))) flags |= pfFocused;
+  HWND control = CellEditor && CellEditor->Editor ? CellEditor->Editor->HWnd : nullptr;
+  if (control) {
+    // While a cell is edited the view looks focused only when its editor asks
+    // so and the editor's control holds the focus.
+    HWND focus = GetFocus();
+    if ((CellEditor->Options & cePaintFocused) && focus && (focus == control || IsChild(control, focus)))
+      flags |= pfFocused;
+  } else if (HasFocus() || (FindDialog && IsWindow(FindDialog))) {
+    flags |= pfFocused;
+  }
   if (IsWindowEnabled(HWnd) && !(StyleWord & tvsDisabledLook)) flags |= pfEnabled;
   RECT client{};
   GetClientRect(HWnd, &client);
@@ -692,7 +707,7 @@ void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags) {
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
-  Layout layout = LayOut(view, size, true);
+  Layout layout = LayOut(view, size, true, printing);
   int y = 0;
   {
     GridPainter painter(view, dc, size, flags);
@@ -791,7 +806,7 @@ bool TableViewCellToDisplay(TTableView* view, int column, int row, int& shownCol
 // The displayed column whose right border lies within the double-click
 // width of x, the nearest one; -1 when none.
 static int BorderNear(TTableView* view, int x) {
-  int tolerance = std::max(1, GetSystemMetrics(SM_CXDOUBLECLK) / 2);
+  int tolerance = std::max(1, GetSystemMetrics(SM_CXDOUBLECLK));
   int best = -1, bestDistance = tolerance + 1, edge = 0;
   for (int i = 0; i < view->ShownColumns; ++i) {
     edge += view->ShownWidths[size_t(i)];

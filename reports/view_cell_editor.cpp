@@ -101,7 +101,8 @@ TViewCellEditor::~TViewCellEditor()
 // ---- the view ----
 
 TWindow* TViewCellEditor::View() { return TableView; }
-int TViewCellEditor::ViewCurrentRow() { return TableView->CurRow; }
+// The row the view is going to: a click names it before the view moves.
+int TViewCellEditor::ViewCurrentRow() { return TableViewTargetRow(TableView); }
 int TViewCellEditor::RowCount() { return TableView->RowCount(); }
 HFONT TViewCellEditor::ViewFont() { return TableView->GetFont(false); }
 
@@ -121,6 +122,53 @@ bool TViewCellEditor::CellRect(RECT& rect)
         rect.bottom = rect.top + (rect.bottom - rect.top) / lines;
     }
     return true;
+}
+
+// The controls follow the option bytes as they are when a control opens
+// (derived editors set them after construction).
+void TViewCellEditor::SyncControlFlags()
+{
+    CommitOnFocusLeave = (Options & ceStoreOnLeave) != 0;
+    CommitBeforeRowChange = (Options & ceStoreBeforeRowKeys) != 0;
+    AdvanceAfterChooser = (Options2 & ceChoiceMovesOn) != 0;
+    EditAgainAfterUpDown = (Options2 & ceReopenAfterUpDown) != 0;
+    RowStepFromOwner = (Options2 & ceRowStepFromEditor) != 0;
+    RefreshAfterLineChange = (Options2 & ceOneLineCells) != 0;
+}
+
+// The edited column comes into sight; the current row stays.
+void TViewCellEditor::ScrollEditedColumnIntoView()
+{
+    TTableView* view = TableView;
+    const int savedColumn = view->CurColumn, first = view->FirstColumn, top = view->TopRow;
+    if (Column >= 0 && Column < view->ColumnCount())
+        view->CurColumn = Column;
+    TableViewScrollIntoView(view);
+    if (!(view->StyleWord & tvsRowCursor))
+        view->CurColumn = savedColumn;
+    if (first != view->FirstColumn || top != view->TopRow) {
+        view->UpdateScrollBars(false);
+        TableViewInvalidate(view, false);
+    }
+}
+
+// A lower line of a tall cell whose control reaches below the view: the
+// view goes one row down and the control follows.
+void TViewCellEditor::KeepControlInsideView()
+{
+    if (!Editor || !Editor->HWnd || !TableView->HWnd || Line <= 0)
+        return;
+    RECT control{}, client{};
+    GetWindowRect(Editor->HWnd, &control);
+    MapWindowPoints(nullptr, TableView->HWnd, reinterpret_cast<POINT*>(&control), 2);
+    GetClientRect(TableView->HWnd, &client);
+    if (control.bottom <= client.bottom || TableView->TopRow >= Row)
+        return;
+    ++TableView->TopRow;
+    TableView->UpdateScrollBars(false);
+    TableViewInvalidate(TableView, false);
+    UpdateWindow(TableView->HWnd);
+    Editor->Reposition();
 }
 
 // ---- fields ----
@@ -462,7 +510,7 @@ bool TViewCellEditor::Edit(int column, int line, bool nextRowWithoutEditor, bool
         Line = line >= 0 ? line : TableView->OpeningByClick ? TableView->ClickedLine : DefaultLine();
         if (AppendedRow >= 0)
             TableViewGoTo(TableView, 0, AppendedRow);
-        TableViewScrollIntoView(TableView);
+        ScrollEditedColumnIntoView();
         if (TableView->HWnd)
             UpdateWindow(TableView->HWnd);
 
@@ -519,6 +567,7 @@ bool TViewCellEditor::Edit(int column, int line, bool nextRowWithoutEditor, bool
                 return true;
             if (kind == kEditorNone)
                 return false;
+            SyncControlFlags();
             TOverlayEditor* control = MakeOverlayEditor(kind, TableView, this);
             if (!control)
                 return false;
@@ -529,11 +578,14 @@ bool TViewCellEditor::Edit(int column, int line, bool nextRowWithoutEditor, bool
                 return false;
             }
             if (!Editor) {  // closed at once: a choice made while it opened
-                if (storeWhenClosedAtOnce && (Options & ceStoreOnLeave))
+                if (storeWhenClosedAtOnce)
                     CommitRow(false, true);
+                else
+                    End();
                 return false;
             }
             AfterControlCreated();
+            KeepControlInsideView();
             ShowWindow(Editor->HWnd, SW_SHOW);
             RebuildRecordEdit = false;
             SetFocus(Editor->HWnd);

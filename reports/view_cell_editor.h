@@ -87,6 +87,7 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   // ---- what the overlay editors ask ----
   TWindow* View() override;
   int EditedRow() override { return Row; }
+  int EditedColumn() override { return Column; }
   int ViewCurrentRow() override;
   int RowCount() override;
   bool CellRect(RECT& rect) override;
@@ -139,6 +140,9 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   TStringValueNode* PaintItems(int row, int& rowToRead);
 
  private:
+  void SyncControlFlags();
+  void ScrollEditedColumnIntoView();
+  void KeepControlInsideView();
   void ApplyControl();
   // Writes the record edit; a refusal sets bit 0 of the store result.
   void StoreRecordEdit();

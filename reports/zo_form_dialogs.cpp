@@ -2,9 +2,11 @@
 // of the list and the four smaller dialogs that edit the default form of a
 // record window kind. One dialog type serves all of them; which fields it
 // shows is its layout.
+#include <functional>
 #include <new>
 
 #include "core/list_nodes.h"
+#include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "reports/zo_form_window.h"
@@ -169,6 +171,7 @@ void TZOFormDialog::EndModal(int result) {
     if (Period) Period->TransferData(&f.PeriodKind, tdGetData);
     if (Level1) Level1->TransferData(&f.Level1, tdGetData);
     if (Level2) Level2->TransferData(&f.Level2, tdGetData);
+    if (Store && !Store(f)) return;
   }
   TDialog::EndModal(result);
 }
@@ -177,10 +180,11 @@ namespace {
 
 // Runs the dialog; the fields as the user left them, false on Cancel.
 bool RunFormDialog(TWindowBase* parent, const std::string& title, int16_t help, const TZOFormLayout& layout,
-                   TZOFormFields& fields) {
+                   TZOFormFields& fields, std::function<bool(const TZOFormFields&)> store = nullptr) {
   auto* dialog = TDialog::CreateBuilt<TZOFormDialog>(parent, 30, 5, title.c_str(), bkBottom, layout, fields);
   if (!dialog) return false;
   dialog->HelpContext = help;
+  dialog->Store = std::move(store);
   const int result = ExecDialogWithData(dialog, nullptr);
   if (result == IDOK && IsValidPtr(dialog)) fields = dialog->Fields;
   if (IsValidPtr(dialog)) DisposeObject(dialog);
@@ -204,21 +208,27 @@ bool EditZOFormProperties(TZOFormTable* view, bool newEntry) {
   TZOFormLayout layout;
   layout.Name = layout.Kind = layout.Accounts = layout.Breakdown = layout.Period = layout.Level1 = layout.Level2 = true;
   TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(view));
-  if (!RunFormDialog(parent, ResText(kTextDialogTitle), kZOFormDialogHelp, layout, fields)) return false;
-  // The form may have gone while the dialog ran (another list deleted it).
-  if (!newEntry && view->CurrentEntry() != entry) return false;
-  entry->Name = fields.Name;
-  entry->Accounts = fields.Accounts;
-  entry->Kind = uint8_t(fields.Kind);
-  entry->PeriodKind = uint8_t(fields.PeriodKind);
-  entry->Level1 = int16_t(fields.Level1);
-  entry->Level2 = int16_t(fields.Level2);
-  entry->Options = OptionsOf(entry->Options, fields.Boxes, fields.NoBreakdown != 0);
-  if (newEntry) ZOFormList.Insert(std::move(made));
-  ZOFormList.Modified = true;
-  if (view->Embedded) TableViewReload(view);
-  PostAppCommand(cmZOFormsChanged);
-  return true;
+  // Stored at OK: a form gone while the dialog ran (another list deleted it)
+  // keeps the dialog open, so what was typed is not lost.
+  const auto store = [&](const TZOFormFields& typed) {
+    if (!newEntry && view->CurrentEntry() != entry) {
+      SystemBeep(MB_ICONEXCLAMATION);
+      return false;
+    }
+    entry->Name = typed.Name;
+    entry->Accounts = typed.Accounts;
+    entry->Kind = uint8_t(typed.Kind);
+    entry->PeriodKind = uint8_t(typed.PeriodKind);
+    entry->Level1 = int16_t(typed.Level1);
+    entry->Level2 = int16_t(typed.Level2);
+    entry->Options = OptionsOf(entry->Options, typed.Boxes, typed.NoBreakdown != 0);
+    if (newEntry) ZOFormList.Insert(std::move(made));
+    ZOFormList.Modified = true;
+    if (view->Embedded) TableViewReload(view);
+    PostAppCommand(cmZOFormsChanged);
+    return true;
+  };
+  return RunFormDialog(parent, ResText(kTextDialogTitle), kZOFormDialogHelp, layout, fields, store);
 }
 
 bool EditObjectByKind(TWindowBase* parent, TZOForm* entry, int kind, bool accountsFixed) {

@@ -8,6 +8,7 @@
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
+#include "reports/account_window_shell.h"
 #include "reports/record_window.h"
 #include "reports/table_window.h"
 #include "reports/zo_form_window.h"
@@ -192,6 +193,10 @@ void TZOFormTable::DoCommand(uint16_t& command) {
     case cmDeleteSelection:
       DeleteCurrent();
       break;
+    case cmRecordWindowLegalRef:
+      if (!TableViewTitleFlag(this) || !AccountWindowShell.LegalRefOpen) return;
+      AccountWindowShell.LegalRefOpen(GetCaption());
+      break;
     case cmZOFormsChanged:
       // Every open list sees the notice: it stays unhandled.
       TableViewReload(this);
@@ -201,6 +206,10 @@ void TZOFormTable::DoCommand(uint16_t& command) {
       return;
   }
   command = 0;
+}
+
+bool TZOFormTable::CaptionChanged(const ShortStr& caption) {
+  return AccountWindowShell.LegalRefPresent != nullptr && AccountWindowShell.LegalRefPresent(caption);
 }
 
 bool TZOFormTable::CommandEnabled(uint16_t command) {
@@ -213,6 +222,8 @@ bool TZOFormTable::CommandEnabled(uint16_t command) {
       return ReportWindowCommandEnabled(this, command);
     case cmDeleteSelection:
       return TableViewLevel(this) == 1 && CurrentEntryIndex() >= 0;
+    case cmRecordWindowLegalRef:
+      return TableViewTitleFlag(this);
     case cmPrint:
     case cmPrintPreview:
     case cmPrintNow:

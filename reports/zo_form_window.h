@@ -5,6 +5,8 @@
 // record window of a chosen form.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +55,8 @@ class TZOFormTable : public TReportWindow {
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
   uint16_t TransferData(void* buffer, int direction) override;
+  // A caption naming a legal reference opens it (50016).
+  bool CaptionChanged(const ShortStr& caption) override;
 
  private:
   void DeleteCurrent();
@@ -94,6 +98,8 @@ class TZOFormDialog : public TDialog {
 
   TZOFormLayout Layout;
   TZOFormFields Fields;
+  // Stores the fields at OK; false keeps the dialog open with what was typed.
+  std::function<bool(const TZOFormFields&)> Store;
 
   TInputField* Name = nullptr;
   TComboField* Kind = nullptr;

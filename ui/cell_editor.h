@@ -67,6 +67,8 @@ class TCellEditor {
   // The row being edited, and the view's own current row (they differ
   // once the view moved on).
   virtual int EditedRow() = 0;
+  // The edited column; -1 when the owner does not tell.
+  virtual int EditedColumn() { return -1; }
   virtual int ViewCurrentRow() = 0;
   virtual int RowCount() = 0;
   // The current cell inside the view, 1 pixel inside the grid lines;

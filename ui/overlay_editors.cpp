@@ -217,13 +217,14 @@ void TOverlayEditor::OnKeyDown(TMessage& msg) {
       HWND view = View->HWnd;
       const bool again = owner->CommitBeforeRowChange && owner->EditAgainAfterUpDown &&
                          (msg.WParam == VK_UP || msg.WParam == VK_DOWN);
+      const int column = owner->EditedColumn();  // the store forgets it
       if (owner->CommitBeforeRowChange) {
         bool committed = false;
         Leave([&] { committed = owner->Commit(false); });
         if (!committed) return;
       }
       SendMessageA(view, WM_KEYDOWN, msg.WParam, msg.LParam);
-      if (again) owner->Begin(-1, -1);
+      if (again) owner->Begin(column, -1);
       return;
     }
     default: DefaultProc(msg); return;

@@ -251,7 +251,8 @@ void TBlankTableBuilder::AddPageBreak(int row) { PageBreaks.push_back(tblx::Page
 void TBlankTableBuilder::AddImage(int column, int row, std::int32_t width, std::int32_t height,
                                   const std::string& file, bool keepProportions)
 {
-    TExportImage image{};
+    TExportImage image;
+    InitExportImageShape(image);
     image.left = image.top = 1;
     image.width = width;
     image.height = height;

@@ -36,7 +36,8 @@ void FieldInfoAttach(TFieldInfo* info, TRootObject* object)
 
 std::int32_t FindFieldInfo(TItemCollection* list, const ShortStr& name)
 {
-    if (list == nullptr)
+    // The list may have been disposed by the script that made it.
+    if (!IsValidPointer(list) || list->Count <= 0)
         return -1;
     for (std::int32_t i = 0; i < list->Count; ++i) {
         auto* info = static_cast<TFieldInfo*>(list->ItemAt(i));

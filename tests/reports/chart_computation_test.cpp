@@ -255,3 +255,22 @@ TEST(ChartComputationTest, AFailingSeriesIsNamedAndEverythingIsPutBack)
     Computed(empty, answer);
     EXPECT_FALSE(answer);
 }
+
+// A date range that holds no point still answers with a scaled axis: the
+// maximum 10 above the minimum and a step that is not 0.
+TEST(ChartComputationTest, AnEmptyRangeStillScalesTheAxis)
+{
+    ChartHostSeam seam(0, 0);
+    if (!BuiltinsRegistered())
+        ASSERT_TRUE(BuiltinsInit());
+    TChartDefinition definition(A("Пусто"), false, true);
+    definition.FromExpression = "01.12.26";
+    definition.ToExpression = "01.11.26";
+    definition.Items = {{A("Ряд"), "X", 0}};
+    bool answer = false;
+    auto chart = Computed(definition, answer);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(chart->PointCount(), 0);
+    EXPECT_EQ(chart->Maximum, chart->Minimum + 10);
+    EXPECT_GT(chart->Step, 0);
+}

@@ -122,3 +122,31 @@ TEST_F(ChartListTest, EnterChoosesInTheChooserAndTheRowIsRemembered)
     EXPECT_FALSE(RunChartChooser());
     EXPECT_FALSE(none.Seen);
 }
+
+// The chooser deletes (after the question) and edits as the list window
+// does; the name column is at least 50 characters, wider for a longer name.
+TEST_F(ChartListTest, TheChooserDeletesAndItsNameColumnFitsTheNames)
+{
+    const std::string longName(90, 'W');
+    ChartDefinitions().Insert(std::make_shared<TChartDefinition>(longName, false, false));
+    DialogAnswer answer(IDCANCEL, [&](TDialog &dialog) {
+        auto &chooser = dynamic_cast<TSelectDialog &>(dialog);
+        auto *list = dynamic_cast<TTableWindow *>(chooser.List);
+        ASSERT_NE(list, nullptr);
+        auto *view = dynamic_cast<TChartListView *>(list->View);
+        ASSERT_NE(view, nullptr);
+        for (std::uint16_t command : std::initializer_list<std::uint16_t>{cmEditRow, cmNewRow, cmDeleteSelection})
+            EXPECT_TRUE(view->CommandEnabled(command)) << command;
+        EXPECT_GE(TableViewColumnWidth(view, 0), TableViewTextWidth(view, ShortStr(longName)));
+        EXPECT_GE(TableViewColumnWidth(view, 0), TableViewColumnWidthFor(view, 50));
+        TableViewGoTo(view, 0, 0);
+        g_listAnswer = IDYES;
+        SendMessageA(view->HWnd, WM_KEYDOWN, VK_DELETE, 0);
+        PumpMessages();
+        EXPECT_EQ(g_listBoxes, 1);
+        EXPECT_EQ(view->RowCount(), 3);
+    });
+    RunChartChooser();
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(ChartDefinitions().Count(), 3u);
+}

@@ -289,6 +289,8 @@ TEST(DdeExport, SelectionOnlyIntoLotusStandIn) {
   EXPECT_FALSE(Has(got, "CELL\tA:A6\t")) << got;
   EXPECT_FALSE(Has(got, "CELL\tA:C5\t")) << got;
   EXPECT_TRUE(Has(got, "{COLUMN-WIDTH-FIT-WIDEST a1..C6}")) << got;
+  // The header style covers the column after the last one too.
+  EXPECT_TRUE(Has(got, ";A4..F4}")) << got;
 }
 
 TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {

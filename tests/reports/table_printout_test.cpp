@@ -2,12 +2,16 @@
 // printing, title placeholders, the real queue and the preview's keys.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "core/app_ini.h"
+#include "core/day_number.h"
+#include "core/period_steps.h"
+#include "core/res_text.h"
 #include "core/message_box.h"
 #include "demo_list_fixture.h"
 #include "reports/page_setup.h"
@@ -15,6 +19,8 @@
 #include "reports/print_preview.h"
 #include "reports/print_titles.h"
 #include "reports/table_printout.h"
+#include "script/builtins/builtin_host.h"
+#include "script/runtime/script_host.h"
 #include "test_printer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
@@ -227,4 +233,166 @@ TEST_F(TablePrinting, PreviewMovesBetweenPagesAndPrintsTheCurrentOne) {
   EXPECT_EQ(SendMessageA(PreviewStateOf(second)->ZoomBox, CB_GETCURSEL, 0, 0), 3);
   SendMessageA(second, WM_COMMAND, cmPreviewClose, 0);
   EXPECT_FALSE(IsWindow(second));
+}
+
+namespace {
+
+// A printout of three empty pages that knocks at the preview's close while
+// it prints or paginates, as a user's click dispatched meanwhile would.
+class KnockingPrintout : public TPrintout {
+ public:
+  explicit KnockingPrintout(TWindowBase* owner) : TPrintout(owner, &ProgramPageSetup, "knock") {}
+  bool CloseWhilePaginating = false, CloseWhilePrinting = false;
+  int Resets = 0, Stops = 0;
+  void ResetPages() override { ++Resets; }
+  int PageCount() override {
+    if (CloseWhilePaginating) {
+      CloseWhilePaginating = false;
+      paginating_ = true;
+      SendMessageA(Frame(), WM_COMMAND, cmPreviewClose, 0);
+      paginating_ = false;
+    }
+    return 3;
+  }
+  bool HasPage(int page) override { return page >= 1 && page <= 3; }
+  bool StopPaginating() override {
+    if (paginating_) ++Stops;
+    return paginating_;
+  }
+  void BeginDocument(int, int, uint32_t) override { printing_ = true; }
+  void EndDocument() override { printing_ = false; }
+  void PrintPage(HDC, int, uint32_t, const RECT&) override {
+    if (!printing_ || !CloseWhilePrinting) return;
+    SendMessageA(Frame(), WM_COMMAND, cmPreviewClose, 0);
+    SendMessageA(Frame(), WM_KEYDOWN, VK_ESCAPE, 1);
+    SendMessageA(Frame(), WM_CLOSE, 0, 0);
+  }
+  static HWND Frame() { return FindWindowA("LvPrintPrevFrame", nullptr); }
+
+ private:
+  bool paginating_ = false, printing_ = false;
+};
+
+}  // namespace
+
+// Closing the preview while it prints waits for the job (the job still uses
+// the printout); a close during a pagination stops it and closes after it.
+TEST_F(TablePrinting, ThePreviewClosesOnlyWhenNothingRunsInIt) {
+  DemoList list(std::make_unique<CountingSource>(5), 0);
+  LastPreviewZoom = 0;
+  auto* printing = new KnockingPrintout(list.View);
+  printing->CloseWhilePrinting = true;
+  HWND frame = ShowPrintPreview(nullptr, printing);
+  ASSERT_TRUE(frame);
+  SendMessageA(frame, WM_COMMAND, cmPreviewPrintCurrent, 0);
+  EXPECT_EQ(LastPrintJobTrace.Pages, "1 ");
+  ASSERT_TRUE(IsWindow(frame)) << "closed under the running job";
+  printing->CloseWhilePrinting = false;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+
+  auto* paginating = new KnockingPrintout(list.View);
+  paginating->CloseWhilePaginating = true;
+  frame = ShowPrintPreview(nullptr, paginating);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(paginating->Stops, 1);
+  ASSERT_TRUE(IsWindow(frame)) << "closed under the running pagination";
+  PumpMessages();
+  EXPECT_FALSE(IsWindow(frame)) << "the close comes again after the pagination";
+}
+
+// F1 asks for the preview's help; the arrow keys and the wheel scroll the
+// page without paginating again.
+TEST_F(TablePrinting, PreviewHelpKeyAndScrollingKeepThePages) {
+  LastPreviewZoom = 4;  // 200 %: the page is larger than the pane
+  auto* printout = new KnockingPrintout(nullptr);
+  HWND frame = ShowPrintPreview(nullptr, printout);
+  ASSERT_TRUE(frame);
+  const TPreviewState* state = PreviewStateOf(frame);
+  ASSERT_TRUE(state);
+  static int16_t askedHelp = 0;
+  askedHelp = 0;
+  const DialogHelpServices savedHelp = DialogHelp;
+  DialogHelp.ShowTopic = [](int16_t context) { askedHelp = context; };
+  SendMessageA(frame, WM_KEYDOWN, VK_F1, 1);
+  DialogHelp = savedHelp;
+  EXPECT_EQ(askedHelp, kHelpPrintPreview);
+
+  // The toolbar's buttons say what they do in their tool tips; the moves
+  // that cannot be made are greyed.
+  HWND toolbar = FindWindowExA(frame, nullptr, TOOLBARCLASSNAMEA, nullptr);
+  ASSERT_TRUE(toolbar);
+  EXPECT_FALSE(SendMessageA(toolbar, TB_ISBUTTONENABLED, cmPreviewFirst, 0));
+  EXPECT_TRUE(SendMessageA(toolbar, TB_ISBUTTONENABLED, cmPreviewNext, 0));
+  struct Tip {
+    uint16_t command, text;
+  } tips[] = {{cmPreviewFirst, 13013}, {cmPreviewPrint, 13018}, {cmPreviewPrintDialog, 13039}, {cmPreviewHelp, 13025}};
+  for (const Tip& t : tips) {
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = toolbar;
+    info.hdr.idFrom = t.command;
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(frame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_TRUE(info.lpszText) << t.command;
+    EXPECT_EQ(std::string(info.lpszText), LoadResString(t.text).Str()) << t.command;
+  }
+
+  const int resets = printout->Resets;
+  RECT before{}, after{};
+  GetWindowRect(state->Page, &before);
+  SendMessageA(frame, WM_KEYDOWN, VK_DOWN, 1);
+  SendMessageA(frame, WM_KEYDOWN, VK_RIGHT, 1);
+  SendMessageA(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  GetWindowRect(state->Page, &after);
+  EXPECT_LT(after.top, before.top);
+  EXPECT_LT(after.left, before.left);
+  EXPECT_EQ(printout->Resets, resets) << "scrolling paginated again";
+  SendMessageA(frame, WM_COMMAND, cmPreviewClose, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  LastPreviewZoom = 0;
+}
+
+// The period key prints the period's caption (a quarter by its name); a
+// logo name that is not found as given is the database folder's.
+TEST_F(TablePrinting, PeriodCaptionAndTheLogoBelowTheDatabaseFolder) {
+  static DayNumber first = 0, last = 0;
+  first = EncodeDayNumber(1, 4, 2026);
+  last = EncodeDayNumber(30, 6, 2026);
+  const auto savedPeriod = BuiltinHost.ReportingPeriod;
+  BuiltinHost.ReportingPeriod = [](DayNumber& f, DayNumber& l) { f = first, l = last; };
+  ShortStr caption;
+  PeriodCaption(first, DayNumber(last + 1), caption);
+  EXPECT_EQ(ExpandTitlePlaceholders("#" + LoadResString(kTextPeriodKey).Str() + "#"), caption.Str());
+  EXPECT_NE(caption.Str().find(Utf8ToAnsi("квартал")), std::string::npos) << caption.Str();
+  BuiltinHost.ReportingPeriod = savedPeriod;
+
+  const auto savedPath = ScriptHost.DatabasePath;
+  ScriptHost.DatabasePath = [](ShortStr& out) { out = ShortStr("C:\\BASE"); };
+  Title("Logo", "NOWHERE.BMP");
+  EXPECT_EQ(ReadPrintTitles().Logo, "C:\\BASE\\NOWHERE.BMP");
+  Title("Logo", "D:\\PIC\\LOGO.BMP");
+  EXPECT_EQ(ReadPrintTitles().Logo, "D:\\PIC\\LOGO.BMP");
+  ScriptHost.DatabasePath = savedPath;
+}
+
+// The date, day and time belong to the bottom titles: without them the
+// foot stays free for rows.
+TEST_F(TablePrinting, TheDateStandsOnlyWithTheBottomTitles) {
+  DemoList list(std::make_unique<CountingSource>(500), 0);
+  auto rowsOnFirstPage = [&](uint32_t flags) {
+    ProgramPageSetup.Flags = flags;
+    TTablePrintout printout(list.View);
+    HDC dc = nullptr;
+    EXPECT_GT(CountPages(printout, dc), 1);
+    const int rows = printout.Pages[1].TopRow;
+    printout.SetPrinterDC(nullptr);
+    DeleteDC(dc);
+    return rows;
+  };
+  // Titles on each page: the first page has its foot too.
+  const int plain = rowsOnFirstPage(psShowPages | psTitlesOnEach);
+  EXPECT_EQ(rowsOnFirstPage(psShowPages | psTitlesOnEach | psShowDate | psShowTime), plain);
+  EXPECT_LT(rowsOnFirstPage(psShowPages | psTitlesOnEach | psShowBottomTitle | psShowDate), plain);
+  // Without any decoration the grid has the whole page.
+  EXPECT_GT(rowsOnFirstPage(0), plain);
 }

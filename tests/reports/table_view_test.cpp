@@ -414,4 +414,41 @@ TEST(TableViewMouse, ClicksMoveTheCellAndAHeaderClickPicksTheFindColumn) {
   EXPECT_EQ(v->CurRow, 2);
 }
 
+// The base view prints nothing of itself: a list window enables printing,
+// a chooser or a dialog's list does not. Ctrl+C copies in a plain view only
+// with the switch that asks for it.
+TEST(TableViewCommands, PrintingAndCtrlCAreForTheViewsThatAskForThem) {
+  DemoList list(MakeDemoRowSource(5), 0);
+  for (uint16_t command : std::initializer_list<uint16_t>{cmPrint, cmPrintPreview, cmPrintNow}) {
+    EXPECT_FALSE(list.View->TTableView::CommandEnabled(command)) << command;
+    EXPECT_TRUE(list.View->CommandEnabled(command)) << command;
+  }
+  struct Copying : TRowSourceView {
+    using TRowSourceView::TRowSourceView;
+    int Copies = 0;
+    bool CommandEnabled(uint16_t command) override { return command == cmCopy || TRowSourceView::CommandEnabled(command); }
+    void DoCommand(uint16_t& command) override {
+      if (command == cmCopy) {
+        ++Copies;
+        command = 0;
+        return;
+      }
+      TRowSourceView::DoCommand(command);
+    }
+  };
+  DemoList copying(MakeDemoRowSource(5), 0);
+  auto* view = new Copying(copying.Host, 0, MakeDemoRowSource(5), "copy", "CopyDemo");
+  ASSERT_TRUE(view->CreateHandle());
+  SetFocus(view->HWnd);
+  static bool altAccel = false;
+  TableViewCtrlCCopies = [] { return altAccel; };
+  for (bool switchOn : {false, true}) {
+    altAccel = switchOn;
+    const int before = view->Copies;
+    PressKeyIn(view->HWnd, 'C', false, true);
+    EXPECT_EQ(view->Copies - before, switchOn ? 1 : 0) << switchOn;
+  }
+  TableViewCtrlCCopies = nullptr;
+}
+
 }  // namespace

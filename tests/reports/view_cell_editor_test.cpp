@@ -222,8 +222,9 @@ TEST_F(ViewCellEditorTest, TabCirclesWithoutStoringAndEnterStoresAndGoesOn) {
   EXPECT_TRUE(editor->ChangesPending);
   Key(VK_TAB, true);  // back
   EXPECT_EQ(Cell(), std::make_pair(3, 1));
-  // The grid shows the edited copy of the row meanwhile.
-  EXPECT_EQ(TableViewShownCellText(demo->View, 0, 0).Str(), "alpha");
+  // The grid (and find, which reads what it shows) shows the edited copy.
+  EXPECT_EQ(TableViewShownCellText(demo->View, 0, 0).Str(), "omega");
+  EXPECT_EQ(TableViewShownCellText(demo->View, 0, 1).Str(), "beta");
   EXPECT_EQ(editor->CellLine(0, 0).Str(), "omega");
 
   Key(VK_RETURN);  // last field: the row is stored, editing goes on below
@@ -339,4 +340,100 @@ TEST_F(ViewCellEditorTest, TypedAccessorsReachOnlyItemsOfTheirKind) {
     EXPECT_EQ(editor->FieldOf(index, ~0u), nullptr) << index;
     EXPECT_EQ(CellEditorGetDate(editor, index), 0) << index;
   }
+}
+
+// One click on another row while a cell is edited stores the row and moves
+// there at once (no second click).
+TEST_F(ViewCellEditorTest, OneClickOnAnotherRowStoresAndMoves) {
+  editor->BeginAt(0, -1, true, false);
+  ASSERT_TRUE(Control());
+  Type("clicked");
+  TTableView* v = demo->View;
+  RECT cell{};
+  ASSERT_TRUE(TableViewCellRect(v, v->PointerColumns + 1, 2 - v->TopRow + 1, cell));
+  SendMessageA(v->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 4, cell.top + 3));
+  SendMessageA(v->HWnd, WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 4, cell.top + 3));
+  PumpMessages();
+  EXPECT_EQ(v->CurRow, 2);
+  EXPECT_EQ(v->CurColumn, 1);
+  EXPECT_EQ(rows.Data[0].Name, "clicked");
+  EXPECT_EQ(rows.Stores, 1);
+  EXPECT_EQ(Control(), nullptr);
+}
+
+// A block grown with Shift from an edited row stores the row as it leaves.
+TEST_F(ViewCellEditorTest, ShiftWithAnArrowStoresTheEditedRowFirst) {
+  demo->View->StyleWord |= tvsBlocks;
+  editor->BeginAt(0, -1, true, false);
+  Type("grown");
+  Key(VK_TAB);
+  editor->DestroyControl();
+  SetFocus(demo->View->HWnd);
+  PressKeyIn(demo->View->HWnd, VK_DOWN, true, false);
+  PumpMessages();
+  EXPECT_TRUE(TableViewHasBlock(demo->View));
+  EXPECT_EQ(demo->View->CurRow, 1);
+  EXPECT_EQ(rows.Data[0].Name, "grown");
+  EXPECT_EQ(rows.Stores, 1);
+  EXPECT_EQ(editor->Row, 1);
+}
+
+// The option bytes reach the controls: without 0x04 and 0x08 Down drops the
+// row's changes; with 0x02 of the second byte Up and Down reopen the editor
+// on the new row; the view closing ends the edit without storing.
+TEST_F(ViewCellEditorTest, TheOptionBytesReachTheControls) {
+  const std::uint8_t defaults = editor->Options;
+  struct Case {
+    std::uint8_t options, options2;
+    bool stored, reopened;
+  } const cases[] = {
+      {defaults, 0, true, false},
+      {std::uint8_t(defaults & ~(ceStoreOnLeave | ceStoreBeforeRowKeys)), 0, false, false},
+      {defaults, ceReopenAfterUpDown, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.options) * 256 + c.options2);
+    editor->End();
+    rows.Data[0].Name = "alpha";
+    rows.Stores = 0;
+    TableViewGoTo(demo->View, 0, 0);
+    editor->Options = c.options;
+    editor->Options2 = c.options2;
+    editor->BeginAt(0, -1, true, false);
+    Type("down");
+    Key(VK_DOWN);
+    EXPECT_EQ(demo->View->CurRow, 1);
+    EXPECT_EQ(rows.Data[0].Name, c.stored ? "down" : "alpha");
+    EXPECT_EQ(Control() != nullptr, c.reopened);
+    if (c.reopened) {
+      EXPECT_EQ(editor->Row, 1);
+    }
+  }
+  editor->End();
+  editor->Options = defaults;
+  editor->Options2 = ceChoiceMovesOn;
+  rows.Data[0].Name = "alpha";
+  TableViewGoTo(demo->View, 0, 0);
+  editor->BeginAt(0, -1, true, false);
+  Type("closing");
+  EXPECT_TRUE(demo->View->CanClose());
+  EXPECT_EQ(Control(), nullptr);
+  EXPECT_FALSE(editor->ChangesPending);
+  EXPECT_EQ(rows.Data[0].Name, "alpha");
+}
+
+// A walk to a column out of sight scrolls it into view and opens there.
+TEST_F(ViewCellEditorTest, TabToAColumnOutOfSightScrollsToIt) {
+  TTableView* v = demo->View;
+  v->UserWidths[0] = 760;
+  v->FullRepaint = true;
+  TableViewInvalidate(v, true);
+  UpdateWindow(v->HWnd);
+  editor->BeginAt(0, -1, true, false);
+  ASSERT_TRUE(Control());
+  Key(VK_TAB);
+  EXPECT_EQ(Cell(), std::make_pair(1, -1));
+  ASSERT_TRUE(Control()) << "the control found no room for its cell";
+  EXPECT_GT(v->FirstColumn, 0);
+  EXPECT_EQ(v->CurRow, 0);
 }

@@ -13,6 +13,8 @@
 #include "core/utf8_text_stream.h"
 #include "demo_list_fixture.h"
 #include "outside/lvlocale/lvlocale.h"
+#include "reports/account_window_shell.h"
+#include "reports/record_window.h"
 #include "reports/table_window.h"
 #include "reports/zo_form_window.h"
 #include "tests/blanks/dialog_answer.h"
@@ -335,3 +337,50 @@ TEST_F(ZOFormWindows, ChooserAnswersTheChosenFormsIndex) {
 }
 
 }  // namespace
+
+namespace {
+int ZOBeeps = 0;
+}  // namespace
+
+// OK in the properties dialog of a form that another list deleted meanwhile
+// keeps the dialog open with what was typed (a beep says why) instead of
+// closing it and dropping the values.
+TEST_F(ZOFormWindows, AFormGoneWhileItsDialogRunsKeepsTheDialogOpen) {
+  AddForm("A", 1, "10");
+  TZOFormTable* view = OpenList();
+  ASSERT_NE(view, nullptr);
+  Key(view, VK_RETURN);
+  ASSERT_EQ(TableViewLevel(view), 1);
+  ZOBeeps = 0;
+  BeepFunction = [](UINT) { ++ZOBeeps; };
+  bool openAfterOk = false;
+  DialogAnswer answer(IDCANCEL, [&](TDialog& dialog) {
+    auto& form = dynamic_cast<TZOFormDialog&>(dialog);
+    form.Name->SetText(ShortStr("typed"));
+    ZOFormList.Remove(0);
+    TableViewReload(view);
+    form.EndModal(IDOK);
+    openAfterOk = ZOBeeps == 1 && form.Name->GetText() == ShortStr("typed");
+  });
+  Run(view, cmEditRow);
+  BeepFunction = nullptr;
+  EXPECT_TRUE(answer.Seen);
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_EQ(ZOFormList.Count(), 0);
+}
+
+// A caption the legal-reference system knows enables 50016, which opens it.
+TEST_F(ZOFormWindows, ALegalReferenceInTheCaptionOpens) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  const TAccountWindowShell savedShell = AccountWindowShell;
+  AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return true; };
+  AccountWindowShell.LegalRefOpen = [](const ShortStr& caption) { opened.push_back(caption.Str()); };
+  TZOFormTable* view = OpenList();
+  ASSERT_NE(view, nullptr);
+  TableViewReload(view);
+  EXPECT_TRUE(view->CommandEnabled(cmRecordWindowLegalRef));
+  EXPECT_TRUE(Run(view, cmRecordWindowLegalRef));
+  EXPECT_EQ(opened.size(), 1u);
+  AccountWindowShell = savedShell;
+}

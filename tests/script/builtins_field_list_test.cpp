@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/builtins/field_info.h"
 #include "script/builtins/named_field_lists.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -94,4 +95,45 @@ TEST_F(FieldListBuiltinsTest, ListsAreBuiltReadAndRemoved)
     EXPECT_NE(MessageTexts()[0].find(twice), std::string::npos) << MessageTexts()[0];
     RunText({"УДАЛИТЬ_ПОЛЕ(\"Л\")", "УДАЛИТЬ_ПОЛЕ(\"НЕТ\", \"X\")"});
     EXPECT_EQ(FieldListNames().size(), 0u);
+}
+
+namespace {
+
+struct CountedObject : TRootObject {
+    static inline int Disposed = 0;
+    ~CountedObject() noexcept(false) override { ++Disposed; }
+};
+
+}  // namespace
+
+// The search by name is exact and takes the first of equal names; a list
+// that is missing, empty or already disposed answers -1. Attaching replaces
+// (and frees) the object attached before, nil included.
+TEST(FieldInfoItems, SearchByNameAndAttaching)
+{
+    TItemCollection list(4, 4);
+    for (const char* name : {"Sum", "sum", "", "Sum"})
+        list.AddItem(CreateFieldInfo(ShortStr(name)));
+    struct Case {
+        const char* name;
+        std::int32_t index;
+    } cases[] = {{"Sum", 0}, {"sum", 1}, {"SUM", -1}, {"", 2}, {"Su", -1}, {"Sum ", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FindFieldInfo(&list, ShortStr(c.name)), c.index) << '"' << c.name << '"';
+    EXPECT_EQ(FindFieldInfo(nullptr, ShortStr("Sum")), -1);
+    TItemCollection empty(1, 1);
+    EXPECT_EQ(FindFieldInfo(&empty, ShortStr("")), -1);
+
+    ShortStr name("x");
+    FieldInfoGetName(static_cast<TFieldInfo*>(list.ItemAt(2)), name);
+    EXPECT_TRUE(name.Empty());
+
+    auto* info = static_cast<TFieldInfo*>(list.ItemAt(0));
+    CountedObject::Disposed = 0;
+    FieldInfoAttach(info, new CountedObject);
+    FieldInfoAttach(info, new CountedObject);
+    EXPECT_EQ(CountedObject::Disposed, 1);
+    FieldInfoAttach(info, nullptr);
+    EXPECT_EQ(CountedObject::Disposed, 2);
+    EXPECT_EQ(info->Attached, nullptr);
 }
