@@ -29,9 +29,10 @@ enum : uint16_t {
 constexpr int kBlankChoiceHelp = 4209;
 constexpr size_t kCaptionLength = 30;
 
-bool RunMenuCommandFileDialog(TWindowBase* owner, const ShortStr& title, TStringNode* filters, ShortStr& fileName) {
+bool RunMenuCommandFileDialog(TWindowBase* owner, const ShortStr& title, TStringNode* filters, int mode,
+                              ShortStr& fileName) {
   int index = 1;
-  return RunFileDialog(owner, title, filters, index, fdOpenExisting, fileName);
+  return RunFileDialog(owner, title, filters, index, mode, fileName);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -67,15 +68,16 @@ bool BrowseRoutine(TWindowBase* owner, TMenuCommandChoice& choice) {
   return true;
 }
 
-bool BrowseFile(TWindowBase* owner, uint16_t title, TStringNode* filters, const ShortStr& start, ShortStr& chosen) {
+bool BrowseFile(TWindowBase* owner, uint16_t title, TStringNode* filters, int mode, const ShortStr& start,
+                ShortStr& chosen) {
   chosen = start;
-  return MenuCommandFileChooser && MenuCommandFileChooser(owner, LoadResString(title), filters, chosen) &&
+  return MenuCommandFileChooser && MenuCommandFileChooser(owner, LoadResString(title), filters, mode, chosen) &&
          !chosen.Empty();
 }
 
-// A compiled program, named below the compiled-program folder. The dialog
-// takes only a program that exists: a menu entry naming a program not yet
-// compiled would fail each time it is chosen.
+// A compiled program, named below the compiled-program folder. As with a
+// library source, the dialog also takes a name not yet compiled: the entry
+// may name a program before it is built.
 bool BrowseCompiledProgram(TWindowBase* owner, TMenuCommandChoice& choice) {
   ShortStr folder;
   GetCompiledProgramFolder(folder);
@@ -84,7 +86,7 @@ bool BrowseCompiledProgram(TWindowBase* owner, TMenuCommandChoice& choice) {
   ShortStr start, chosen;
   AddBackslash(folder, start);
   start.Append("*.LVX");
-  if (!BrowseFile(owner, kTextCompiledTitle, filters, start, chosen)) return false;
+  if (!BrowseFile(owner, kTextCompiledTitle, filters, fdOpenOrCreate, start, chosen)) return false;
   ShortStr relative;
   RelativePath(chosen, folder, relative);
   choice.Command = relative.Str();
@@ -97,7 +99,7 @@ bool BrowseCommandLine(TWindowBase* owner, TMenuCommandChoice& choice) {
   TStringNode* filters = AddFileFilter(LoadResString(kTextAllFiles), ShortStr("*"), nullptr);
   filters = AddFileFilter(LoadResString(kTextProgramFilter), extension, filters);
   ShortStr chosen;
-  if (!BrowseFile(owner, kTextProgramTitle, filters, ShortStr(), chosen)) return false;
+  if (!BrowseFile(owner, kTextProgramTitle, filters, fdOpenExisting, ShortStr(), chosen)) return false;
   ShortStr relative;
   RelativeToCurrentDir(chosen, relative);
   choice.Command = relative.Str();
@@ -106,7 +108,7 @@ bool BrowseCommandLine(TWindowBase* owner, TMenuCommandChoice& choice) {
 
 }  // namespace
 
-bool (*MenuCommandFileChooser)(TWindowBase* owner, const ShortStr& title, TStringNode* filters,
+bool (*MenuCommandFileChooser)(TWindowBase* owner, const ShortStr& title, TStringNode* filters, int mode,
                                ShortStr& fileName) = &RunMenuCommandFileDialog;
 
 bool MenuKindBrowses(int kind) {

@@ -24,8 +24,9 @@ bool MenuKindBrowses(int kind);
 bool BrowseMenuCommand(TWindowBase* owner, int kind, TMenuCommandChoice& choice);
 
 // The file dialog of the program kinds (tests put their own here): title,
-// filters (consumed) and the name in and out; true on OK.
-extern bool (*MenuCommandFileChooser)(TWindowBase* owner, const ShortStr& title, TStringNode* filters,
+// filters (consumed), the dialog mode (fdOpenExisting, fdOpenOrCreate) and
+// the name in and out; true on OK.
+extern bool (*MenuCommandFileChooser)(TWindowBase* owner, const ShortStr& title, TStringNode* filters, int mode,
                                       ShortStr& fileName);
 
 class TMenuCommandField : public TInputField {

@@ -151,8 +151,8 @@ constexpr TFolderRow kFolderRows[TFoldersPage::kRows] = {
     {kTextDbfFolder, 0}, {kTextBlankFolders, kCmEditBlankFolders}, {kTextArchiveFolders, kCmEditArchiveFolders},
     {14751, 0},          {14763, 0},                               {22180, 0},
     {22181, 0},          {15148, 0}};
-constexpr int kListButtonColumn = 53;
-constexpr int kBaseColumn = 56;
+constexpr int kListButtonColumn = 54;
+constexpr int kBaseColumn = 58;
 constexpr int kFolderTextLimit = 255;
 
 std::string WithoutMnemonic(std::string text) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/list_nodes.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/choice_dialog.h"
@@ -307,8 +308,13 @@ bool TStringListView::EditInDialog(bool append)
 
 TStringListCellEditor::TStringListCellEditor(TStringListView* view) : TViewCellEditor(view), List(view)
 {
+    Options |= ceAfterStore;
     Options2 |= ceOneLineCells;
 }
+
+// A notice the program posted while the row was stored runs before the
+// next key; only one, the rest wait their turn.
+void TStringListCellEditor::AfterStore() { DispatchWaitingAppCommand(); }
 
 void TStringListCellEditor::BuildRecordEdit()
 {

@@ -49,4 +49,5 @@ public:
     void BuildRecordEdit() override;
     bool OnViewCommand(std::uint16_t command) override;
     void AfterViewCommand(std::uint16_t command) override;
+    void AfterStore() override;
 };

@@ -642,14 +642,57 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
             ExportBalanceText(*this);
         return true;
     case cmSaveAs: SaveAsTextOrPicture(*this); return true;
-    default: return TBlankEditor::HandleCommand(command);
+    default: return !CellTextCommand(command) && TBlankEditor::HandleCommand(command);
     }
+}
+
+// Cutting, copying and pasting take the text of the cell the user is in:
+// the viewer's own text and elements are not the user's to edit.
+bool TViewingMachine::CellTextCommand(std::uint16_t command)
+{
+    return command == cmCut || command == cmCopy || command == cmPaste;
+}
+
+HWND TViewingMachine::FocusedChild() const
+{
+    if (!HWnd || !focusedChild_ || !IsWindow(focusedChild_) || !IsChild(HWnd, focusedChild_))
+        return nullptr;
+    return focusedChild_;
+}
+
+bool TViewingMachine::SendToFocusedChild(TMessage& msg)
+{
+    // A child that does not take the command hands it back to the viewer:
+    // while one is on its way to the child it does not go there again.
+    const HWND child = FocusedChild();
+    if (!child || forwardingCommand_)
+        return false;
+    forwardingCommand_ = true;
+    msg.Result = SendMessageA(child, msg.Message, msg.WParam, msg.LParam);
+    forwardingCommand_ = false;
+    return true;
+}
+
+void TViewingMachine::RestoreFocusedChild()
+{
+    const HWND child = FocusedChild();
+    if (child && GetFocus() == HWnd && IsWindowVisible(child) && IsWindowEnabled(child))
+        SetFocus(child);
 }
 
 bool TViewingMachine::CommandEnabled(std::uint16_t command)
 {
     if (bool enabled = false; OwnCommandEnabled(command, enabled))
         return enabled;
+    if (CellTextCommand(command)) {
+        const HWND child = FocusedChild();
+        if (!child || forwardingCommand_)
+            return false;
+        forwardingCommand_ = true;
+        const bool enabled = SendMessageA(child, kCommandEnabledMessage, command, 0) != 0;
+        forwardingCommand_ = false;
+        return enabled;
+    }
     if (std::string event; ViewerHooks.BlankEventCommand && ViewerHooks.BlankEventCommand(command, event))
         return HasEvent(event);
     switch (command) {
@@ -695,8 +738,13 @@ bool TViewingMachine::DispatchEvents(TMessage& msg)
             return true;
         }
         const HWND control = reinterpret_cast<HWND>(msg.LParam);
-        if (HIWORD(msg.WParam) != 0 || !control || !IsChild(HWnd, control))
-            return false;
+        if (HIWORD(msg.WParam) != 0 || !control || !IsChild(HWnd, control)) {
+            // What the viewer does not take goes to the child the user
+            // was typing in, whose answer is the result.
+            if (HandleCommand(LOWORD(msg.WParam)))
+                return true;
+            return SendToFocusedChild(msg);
+        }
         const bool autoBox = (GetWindowLongA(control, GWL_STYLE) & 0x0F) == kMsgAutoCheckBox;
         SendMessageA(control, autoBox ? kMsgCheckboxClick : kMsgButtonClick, LOWORD(msg.WParam), 0);
         msg.Result = 0;

@@ -339,11 +339,13 @@ bool TFieldElementView::PickDatabaseValue()
     if (!editor || editor->Document.Lines.empty() || Library.empty())
         return false;
     ShortStr text(TrimmedRight(editor->FirstLine()));
-    const ShortStr before = text;
     // The list is titled with the field's name; the file and its field come
-    // from the field's settings.
-    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(FieldName()), ShortStr(Function), ShortStr(Library)) ||
-        text.View() == before.View())
+    // from the field's settings. A chosen row is taken even when its value
+    // is the text already there; a cancelled list takes nothing.
+    bool taken = false;
+    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(FieldName()), ShortStr(Function), ShortStr(Library),
+                        &taken) ||
+        !taken)
         return false;
     editor->SetFirstLine(text.Str());
     editor->PackLists();

@@ -475,6 +475,15 @@ bool TViewFrame::Dispatch(TMessage& msg)
             return true;
         }
     }
+    // Activated again: the viewer takes the focus (its current element's
+    // cell takes it on); with no element current the child the user was
+    // typing in gets it back.
+    if (msg.Message == kFocusEditorMessage) {
+        TBlankEditorFrame::Dispatch(msg);
+        if (Viewer())
+            Viewer()->RestoreFocusedChild();
+        return true;
+    }
     return TBlankEditorFrame::Dispatch(msg);
 }
 

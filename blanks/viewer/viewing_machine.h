@@ -285,7 +285,16 @@ public:
     void CellFocusChanged(bool) override { StatusChanged(); }
     void StatusChanged() override;
 
+    // The child window the user last typed in, while it lives; on
+    // activation it takes the focus back when no element took it.
+    HWND FocusedChild() const;
+    void RestoreFocusedChild();
+
 private:
+    static bool CellTextCommand(std::uint16_t command);
+    // The command message sent on to the focused child; false without one.
+    bool SendToFocusedChild(TMessage& msg);
+    bool forwardingCommand_ = false;
     bool SameSource(const std::string& fileName) const;
     void AttachControls();
     HWND focusedChild_ = nullptr;

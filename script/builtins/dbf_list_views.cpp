@@ -60,8 +60,10 @@ bool ShowDbfFile(TRootObject* owner, const ShortStr& fileName)
 }
 
 bool LookupDbfValue(TRootObject* owner, ShortStr& result, const ShortStr& title, const ShortStr& fieldName,
-                    const ShortStr& fileName)
+                    const ShortStr& fileName, bool* taken)
 {
+    if (taken)
+        *taken = false;
     TOwnedObject<TWorkTable> table(CreateWorkTable("DbfLookup"));
     if (table == nullptr || !table->OpenExisting(fileName))
         return false;
@@ -80,6 +82,8 @@ bool LookupDbfValue(TRootObject* owner, ShortStr& result, const ShortStr& title,
     TDbRecordValues values;
     if (!table->RowValues(chosen, values))
         return false;
+    if (taken)
+        *taken = true;
     const ShortStr name = ExchangeFieldName(fieldName);
     for (const TTypedValuePtr& item : values) {
         if (item->NameView() != name.View())

@@ -17,6 +17,7 @@ bool ShowDbfFile(TRootObject* owner, const ShortStr& fileName);
 // cannot be read; a cancelled list answers true with the text unchanged.
 // The named field of the chosen row becomes the text: a string as it
 // stands, others as their text (a field the file lacks changes nothing).
-// A relative file name lies in the DBF work folder.
+// A relative file name lies in the DBF work folder. Taken, when given,
+// tells whether a row was chosen (its value may equal the text).
 bool LookupDbfValue(TRootObject* owner, ShortStr& result, const ShortStr& title, const ShortStr& fieldName,
-                    const ShortStr& fileName);
+                    const ShortStr& fileName, bool* taken = nullptr);

@@ -3,6 +3,7 @@
 #include "script/builtins/record_list_forms.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -511,6 +512,37 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
     return true;
 }
 
+// A column width written as a number constant (a minus sign allowed)
+// is checked as the direct execution checks it; the lexer stays where it
+// was.
+static bool ConstantWidthTooWide(TScriptContext* compiler)
+{
+    const auto ColumnInSourceLine = [] { return SourceColumn <= SourceLine.Length(); };
+    const auto CharAtColumn = [] { return SourceLine.At(SourceColumn); };
+    TLexerState saved;
+    SaveLexerState(saved);
+    bool tooWide = false;
+    if (SkipBlanks(compiler)) {
+        if (CharAtColumn() == '-')
+            ++SourceColumn;
+        if (ColumnInSourceLine() && CharAtColumn() >= '0' && CharAtColumn() <= '9') {
+            ShortStr digits;
+            while (ColumnInSourceLine() && ((CharAtColumn() >= '0' && CharAtColumn() <= '9') || CharAtColumn() == '.')) {
+                digits.Append(CharAtColumn());
+                ++SourceColumn;
+            }
+            const bool ends = !ColumnInSourceLine() || !IsIdentifierChar(CharAtColumn());
+            if (ends && SkipBlanks(compiler) && ColumnInSourceLine()) {
+                const char next = CharAtColumn();
+                if (next == ':' || next == ',' || next == ']' || next == '(')
+                    tooWide = std::strtold(std::string(digits.View()).c_str(), nullptr) > 255;
+            }
+        }
+    }
+    RestoreLexerState(saved);
+    return tooWide;
+}
+
 // Compiled: the positional parts go to side buffers and are written in
 // the order of the argument code once the whole list is read.
 template <std::uint8_t Variant>
@@ -577,6 +609,10 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                         bool colon = AcceptChar(compiler, ':');
                         for (int part = 0; part < 2; ++part) {
                             const bool given = colon && !handlerNext();
+                            if (given && part == 1 && ConstantWidthTooWide(compiler)) {
+                                ReportByteRangeError(compiler);
+                                return false;
+                            }
                             if (!CodeAppend(columns.get(), given ? &zero : &one, 1) ||
                                 (given && !CompileExpressionOfType(compiler, columns.get(),
                                                                    part == 0 ? TypeString : TypeNumber)))
@@ -825,8 +861,10 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
             return false;
         if (given)
             width = value.Number();
-        if (std::fabs(width) > 255)
+        if (std::fabs(width) > 255) {
+            ReportByteRangeError(run);
             return false;
+        }
         if (edit) {
             std::uint8_t noHandler = 1;
             if (!s.CodeByte(noHandler))

@@ -92,24 +92,28 @@ TEST_F(DbfListViews, TheChosenRowsFieldBecomesTheLookedUpText) {
     const char* file;
     bool answer;
     std::string text;  // the text afterwards, "was" before
+    bool taken;        // a row was chosen
   };
   const Case cases[] = {
-      {"a string as it stands", 1, "NAME", "LOOK", true, A("Банк")},
-      {"the field name in any case", 0, "name", "look.dbf", true, A("Касса")},
-      {"a number as its text", 1, "SUM", "LOOK", true, "-3"},
-      {"decimals kept", 0, "SUM", "LOOK", true, "10.25"},
-      {"a field the file lacks", 2, "NONE", "LOOK", true, "was"},
-      {"cancelled", -1, "NAME", "LOOK", true, "was"},
-      {"a row that is not there", 3, "NAME", "LOOK", false, "was"},
-      {"no such file", 0, "NAME", "MISSING", false, "was"},
+      {"a string as it stands", 1, "NAME", "LOOK", true, A("Банк"), true},
+      {"the field name in any case", 0, "name", "look.dbf", true, A("Касса"), true},
+      {"a number as its text", 1, "SUM", "LOOK", true, "-3", true},
+      {"decimals kept", 0, "SUM", "LOOK", true, "10.25", true},
+      {"a field the file lacks", 2, "NONE", "LOOK", true, "was", true},
+      {"cancelled", -1, "NAME", "LOOK", true, "was", false},
+      {"a row that is not there", 3, "NAME", "LOOK", false, "was", false},
+      {"no such file", 0, "NAME", "MISSING", false, "was", false},
   };
   for (const Case& c : cases) {
     g_answer = c.row;
     g_seen = TListSeen();
     ShortStr text("was");
-    EXPECT_EQ(LookupDbfValue(nullptr, text, ShortStr(A("Выбор")), ShortStr(c.field), ShortStr(c.file)), c.answer)
+    bool taken = !c.taken;
+    EXPECT_EQ(LookupDbfValue(nullptr, text, ShortStr(A("Выбор")), ShortStr(c.field), ShortStr(c.file), &taken),
+              c.answer)
         << c.name;
     EXPECT_EQ(text.Str(), c.text) << c.name;
+    EXPECT_EQ(taken, c.taken) << c.name;
     if (std::string(c.file) != "MISSING") {
       EXPECT_EQ(g_seen.Title, A("Выбор")) << c.name;
       EXPECT_EQ(g_seen.Columns, "NAME SUM ") << c.name;

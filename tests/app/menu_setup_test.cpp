@@ -23,6 +23,7 @@
 #include "core/res_text.h"
 #include "menu_test_support.h"
 #include "reports/table_view.h"
+#include "ui/file_dialogs.h"
 #include "script/runtime/compiled_program.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/label_fit.h"
@@ -190,9 +191,10 @@ namespace {
 // What the browse seams were asked and answer.
 struct BrowseSeams {
   static inline std::string Title, Start, Pick, Library;
-  static inline int Calls = 0;
-  static bool File(TWindowBase*, const ShortStr& title, TStringNode* filters, ShortStr& name) {
+  static inline int Calls = 0, Mode = 0;
+  static bool File(TWindowBase*, const ShortStr& title, TStringNode* filters, int mode, ShortStr& name) {
     ++Calls;
+    Mode = mode;
     TListNode* list = filters;
     ListFreeAll(list);
     Title = title.Str();
@@ -249,15 +251,18 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
     int Kind;
     std::string Pick, Caption;
     std::string Command, ShownCaption, Title, Start;
+    int Mode;  // of the file dialog: a compiled program may be named before it is built
   } cases[] = {
-      {kMenuProgramByName, folder + "\\TOOLS.LVL", "", "TOOLS.LVL\"].Start", "Start", "", ""},
-      {kMenuProgramByName, folder + "\\TOOLS.LVL", "Mine", "TOOLS.LVL\"].Start", "Mine", "", ""},
+      {kMenuProgramByName, folder + "\\TOOLS.LVL", "", "TOOLS.LVL\"].Start", "Start", "", "", 0},
+      {kMenuProgramByName, folder + "\\TOOLS.LVL", "Mine", "TOOLS.LVL\"].Start", "Mine", "", "", 0},
       {kMenuSourceProgram, compiled.Str() + "\\sub\\prog.lvx", "", "SUB\\PROG.LVX", "", LoadResString(14937).Str(),
-       compiled.Str() + "\\*.LVX"},
-      {kMenuCommandLine, here + "\\tools\\run.exe", "", "TOOLS\\RUN.EXE", "", LoadResString(14936).Str(), ""},
-      {kMenuCommandLine, "C:\\other\\run.exe", "", "C:\\OTHER\\RUN.EXE", "", LoadResString(14936).Str(), ""},
-      {kMenuTypicalOperation, "", "", A("Склад : Приход товара"), A("Приход товара"), "", ""},
-      {kMenuBlankEvent, "", "", "kept", "", "", ""},
+       compiled.Str() + "\\*.LVX", fdOpenOrCreate},
+      {kMenuCommandLine, here + "\\tools\\run.exe", "", "TOOLS\\RUN.EXE", "", LoadResString(14936).Str(), "",
+       fdOpenExisting},
+      {kMenuCommandLine, "C:\\other\\run.exe", "", "C:\\OTHER\\RUN.EXE", "", LoadResString(14936).Str(), "",
+       fdOpenExisting},
+      {kMenuTypicalOperation, "", "", A("Склад : Приход товара"), A("Приход товара"), "", "", 0},
+      {kMenuBlankEvent, "", "", "kept", "", "", "", 0},
   };
   DialogAnswer settings(IDCANCEL, [&](TDialog& d) {
     TMenuSetupList* list = SetupList(d);
@@ -268,6 +273,7 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
       BrowseSeams::Calls = 0;
       BrowseSeams::Pick = c.Pick;
       BrowseSeams::Title = BrowseSeams::Start = BrowseSeams::Library = "";
+      BrowseSeams::Mode = 0;
       // The operation chooser: into the folder, then the operation.
       Steps::Start({[](TDialog& chooser) {
                       SendMessageA(TypicalOperationChooserTable(chooser)->HWnd, WM_KEYDOWN, VK_RETURN, 0);
@@ -292,6 +298,7 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
       EXPECT_EQ(caption, c.ShownCaption.empty() ? c.Caption : c.ShownCaption);
       EXPECT_EQ(BrowseSeams::Title, c.Title);
       EXPECT_EQ(BrowseSeams::Start, c.Start);
+      EXPECT_EQ(BrowseSeams::Mode, c.Mode);
       if (c.Kind == kMenuProgramByName) {
         EXPECT_EQ(command.rfind("[\"", 0), 0u) << command;
         EXPECT_NE(BrowseSeams::Library.find("TOOLS"), std::string::npos) << BrowseSeams::Library;

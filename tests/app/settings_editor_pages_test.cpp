@@ -101,6 +101,12 @@ TEST_F(SettingsEditorPagesTest, FoldersPageBaseListsFollowRelativeTexts) {
     auto* shown = ShowPage<TFoldersPage>(d, 4);
     ASSERT_NE(shown, nullptr);
     auto& page = *shown;
+    // The base lists stand in column 58 of the page's grid.
+    RECT cell{}, placed{};
+    page.GridRect(58, 3, 1, 1, false, cell);
+    GetWindowRect(page.Bases[0]->HWnd, &placed);
+    MapWindowPoints(nullptr, page.HWnd, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, cell.left);
     const struct {
       int Row;
       const char* Text;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -522,6 +523,64 @@ TEST_F(BlankEventsTest, PageKeysMoveTheCaretAndKeepTheCurrentField)
     EXPECT_EQ(viewer.CurrentElement, next);
     EXPECT_EQ(calculations.Full, 0);
     EXPECT_TRUE(ShownBoxes().empty());
+}
+
+// The menu's cut, copy and paste act on the cell the user typed in, which
+// also takes the focus back when the window is activated with no element
+// current (as after a handler that failed); a command no one takes ends.
+TEST_F(BlankEventsTest, TheCellTheUserTypedInTakesTheEditCommandsAndTheFocusBack)
+{
+    WriteBlank({});
+    TViewingMachine& viewer = Open();
+    TFieldElementView* note = FieldOf(viewer, "Note");
+    ASSERT_TRUE(note && note->CellEditor && viewer.Parent);
+    const HWND cell = note->CellEditor->HWnd, frame = viewer.Parent->HWnd;
+    SetFocus(cell);
+    Pump();
+    ASSERT_EQ(viewer.CurrentElement, note);
+    for (const char c : std::string("abc"))
+        PostMessageA(cell, WM_CHAR, static_cast<BYTE>(c), 1);
+    Pump();
+    Key(cell, VK_TAB);
+    Key(GetFocus(), VK_TAB, false, true);  // back in the cell, its text selected
+    ASSERT_EQ(GetFocus(), cell);
+    Key(cell, VK_NEXT);  // passed on to the viewer, which remembers the cell
+    auto clipboardText = [] {
+        std::string text;
+        if (!OpenClipboard(nullptr))
+            return text;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return text;
+    };
+    EXPECT_EQ(SendMessageA(viewer.HWnd, kCommandEnabledMessage, cmCopy, 0), 1);
+    SendMessageA(frame, WM_COMMAND, cmCopy, 0);  // Правка → Копировать
+    EXPECT_EQ(clipboardText(), "abc");
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(block), "xy", 3);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    Key(cell, VK_END);
+    EXPECT_EQ(SendMessageA(viewer.HWnd, kCommandEnabledMessage, cmPaste, 0), 1);
+    SendMessageA(frame, WM_COMMAND, cmPaste, 0);
+    Pump();
+    EXPECT_EQ(note->CellEditor->FirstLine().substr(0, 5), "abcxy");
+    // A command neither the viewer nor the cell takes comes back once and ends.
+    EXPECT_EQ(SendMessageA(frame, WM_COMMAND, 39999, 0), 0);
+
+    viewer.CurrentElement = nullptr;
+    SetFocus(nullptr);
+    SetFocus(frame);
+    Pump();
+    EXPECT_EQ(GetFocus(), cell);
+    EXPECT_EQ(viewer.CurrentElement, note);
 }
 
 TEST_F(BlankEventsTest, ScriptCommandsAndClosing)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "blank_test_support.h"
 #include "blanks/dialogs/library_reference_choice.h"
@@ -14,6 +15,8 @@
 #include "blanks/dialogs/source_name_field.h"
 #include "blanks/dialogs/string_list_dialog.h"
 #include "blanks/dialogs/string_list_view.h"
+#include "core/message_box.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "dialog_answer.h"
 #include "reports/table_window.h"
@@ -44,7 +47,7 @@ TStringListView* ListOf(TDialog& dialog)
 
 // Replaces the text of the open in-place editor as typing would, then
 // stores the row with Ctrl+Shift+Enter.
-void TypeInPlace(TStringListView& view, const std::string& text)
+void TypeInPlace(TStringListView& view, const std::string& text, bool pump = true)
 {
     auto* control = view.CellEditor ? dynamic_cast<TTextOverlayEditor*>(view.CellEditor->Editor) : nullptr;
     ASSERT_TRUE(control && control->Edit);
@@ -58,8 +61,19 @@ void TypeInPlace(TStringListView& view, const std::string& text)
     SetKeyboardState(state);
     SendMessageA(control->HWnd, WM_KEYDOWN, VK_RETURN, 1);
     SetKeyboardState(saved);
-    Pump();
+    if (pump)
+        Pump();
 }
+
+// The main window's program notices as they are dispatched.
+std::vector<WPARAM> notices;
+LRESULT CALLBACK NoticeWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kAppCommandMessage)
+        notices.push_back(wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+HWND noticeMain = nullptr;
 
 class StringListDialog : public ::testing::Test {
 protected:
@@ -78,6 +92,16 @@ protected:
 
 TEST_F(StringListDialog, RowsAreEditedInPlaceOrByTheRowDialogAddedAndDeleted)
 {
+    WNDCLASSA noticeClass{};
+    noticeClass.lpfnWndProc = NoticeWindow;
+    noticeClass.hInstance = GetModuleHandleA(nullptr);
+    noticeClass.lpszClassName = "LvStringListNotices";
+    RegisterClassA(&noticeClass);
+    noticeMain = CreateWindowA("LvStringListNotices", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    const auto savedMain = BoxWindows.MainWindowHandle;
+    BoxWindows.MainWindowHandle = [] { return noticeMain; };
+    notices.clear();
     std::string list = "  Формы ; Отчеты\\Год;Архив  ";
     std::string title, header, rowTitle;
     int width = 0;
@@ -89,10 +113,15 @@ TEST_F(StringListDialog, RowsAreEditedInPlaceOrByTheRowDialogAddedAndDeleted)
             ASSERT_EQ(view->RowCount(), 3);
             header = view->Header;
             width = view->Width;
-            // The second row in place.
+            // The second row in place; one notice the program posted
+            // meanwhile runs as the row is stored, the next one waits.
             TableViewGoTo(view, 0, 1);
             ExecuteCommand(view, cmEditRow, false);
-            TypeInPlace(*view, "Отчеты\\Квартал");
+            PostMessageA(noticeMain, kAppCommandMessage, 50009, 0);
+            PostMessageA(noticeMain, kAppCommandMessage, 50004, 0);
+            TypeInPlace(*view, "Отчеты\\Квартал", false);
+            EXPECT_EQ(notices, std::vector<WPARAM>{50009});
+            Pump();
             // The first row goes.
             TableViewGoTo(view, 0, 0);
             ExecuteCommand(view, cmDeleteSelection, false);
@@ -117,6 +146,8 @@ TEST_F(StringListDialog, RowsAreEditedInPlaceOrByTheRowDialogAddedAndDeleted)
     EXPECT_EQ(header, LoadResString(15009).Str());
     EXPECT_EQ(width, 50);
     EXPECT_EQ(rowTitle, LoadResString(22205).Str());
+    BoxWindows.MainWindowHandle = savedMain;
+    DestroyWindow(noticeMain);
 
     // Cancel keeps the list whatever was changed.
     {

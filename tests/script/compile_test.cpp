@@ -2630,6 +2630,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {28, "(\"T\"; СТРОК = \"a\")"},
         {28, "(01.03.2024)"},
         {28, "([\"a\"], [\"b\"])"},
+        // A constant column width beyond 255 either way.
+        {28, "(\"T\", [\"a\":\"A\":256])"},
+        {29, "(\"T\", [\"a\":\"A\": -300, \"b\"])"},
     };
     for (const auto& c : refused) {
         const TLentForm lent(carrier, c.Form);
