@@ -391,14 +391,12 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     }
   }
   std::set<std::string> fromFile;
-  // the unit's own accounts, which the chart does not show before its end
-  TChartUnitAccounts unitAccounts;
   TPassWaiter accounts(order.size(), kTextReadingAccounts);
   for (std::size_t index : order) {
     accounts.Step();
     const TShpAccount& source = file.Accounts[index];
     if (fromFile.count(source.Code)) {
-      auto existing = unitAccounts.Find(chart, source.Code);
+      auto existing = chart.FindAccount(source.Code);
       AskOrTell(silent, [&] {
         ShowErrorBox(nullptr, Format2(kTextAccountExists, existing ? existing->Name.Str() : source.Code,
                                       source.Code + " " + source.Name));
@@ -410,7 +408,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     account.PriceType = source.PriceType;
     account.FixPrice = source.FixPrice;
     // A level made earlier for a sub-account takes this record's content.
-    if (!AddAccountWithParents(chart, account, nullptr, false, &unitAccounts)) {
+    if (!AddAccountWithParents(chart, account)) {
       ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
       return false;
     }

@@ -22,7 +22,6 @@
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
 
-// Decimals of money amounts.
 // First of the eight texts of the value kinds.
 inline constexpr uint16_t kTextFirstValueKind = 14523;
 inline constexpr uint16_t kTextAccountNotFound = 14306;
